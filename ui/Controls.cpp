@@ -1,0 +1,454 @@
+#include "Controls.h"
+
+#include <algorithm>
+
+#include "Exceptions.h"
+#include "Forms.h"
+#include "Layout.h"
+
+namespace ui {
+
+int MulDiv(int value, int m, int d)
+{
+    const long long product = static_cast<long long>(value) * m;
+    // Rounds half away from zero, so scaling is symmetric around 0.
+    const long long half = d / 2;
+    return static_cast<int>(product >= 0 ? (product + half) / d : (product - half) / d);
+}
+
+TControl::TControl(TComponent* AOwner) : TComponent(AOwner) {}
+
+TControl::~TControl()
+{
+    DestroyPeer();
+    if (FParent != nullptr)
+        FParent->RemoveControl(this);
+}
+
+void TControl::SetParent(TWinControl* parent)
+{
+    if (parent == FParent)
+        return;
+    if (FParent != nullptr)
+        FParent->RemoveControl(this);
+    DestroyPeer();
+    FParent = parent;
+    if (FParent == nullptr)
+        return;
+    FParent->InsertControl(this);
+    if (FParentFont)
+        InheritFont(FParent->Font());
+    if (TForm* form = ParentForm(); form != nullptr && form->HandleAllocated())
+        CreatePeer(*form->FormPeer());
+}
+
+TForm* TControl::ParentForm()
+{
+    TControl* control = this;
+    while (control->FParent != nullptr)
+        control = control->FParent;
+    return dynamic_cast<TForm*>(control);
+}
+
+void TControl::SetBounds(int left, int top, int width, int height)
+{
+    FLeft = left;
+    FTop = top;
+    FWidth = std::max(0, width);
+    FHeight = std::max(0, height);
+    if (FPeer)
+        FPeer->SetBounds(FLeft, FTop, FWidth, FHeight);
+    BoundsChanged();
+}
+
+void TControl::SetVisible(bool value)
+{
+    FVisible = value;
+    if (FPeer && dynamic_cast<TForm*>(this) == nullptr)
+        FPeer->SetVisible(value);
+}
+
+void TControl::SetEnabled(bool value)
+{
+    FEnabled = value;
+    if (FPeer)
+        FPeer->SetEnabled(value);
+}
+
+String TControl::Text() const
+{
+    return FText;
+}
+
+void TControl::SetText(const String& value)
+{
+    FText = value;
+    if (FPeer)
+        FPeer->SetText(value);
+}
+
+TFontSpec& TControl::FontForWrite()
+{
+    FParentFont = false;
+    return FFont;
+}
+
+void TControl::FontChanged()
+{
+    if (FPeer)
+        FPeer->SetFont(FFont);
+    if (auto* self = dynamic_cast<TWinControl*>(this))
+        for (TControl* child : self->FControls)
+            if (child->FParentFont)
+                child->InheritFont(FFont);
+}
+
+void TControl::InheritFont(const TFontSpec& font)
+{
+    FFont = font;
+    FontChanged();
+}
+
+void TControl::Click()
+{
+    if (OnClick.Assigned())
+        OnClick(this);
+}
+
+void TControl::ChangeScale(int m, int d)
+{
+    FLeft = MulDiv(FLeft, m, d);
+    FTop = MulDiv(FTop, m, d);
+    FWidth = MulDiv(FWidth, m, d);
+    FHeight = MulDiv(FHeight, m, d);
+    if (!FParentFont)
+        FFont.Height = MulDiv(FFont.Height, m, d);
+    else if (FParent != nullptr)
+        FFont = FParent->Font();
+    if (FPeer) {
+        FPeer->SetBounds(FLeft, FTop, FWidth, FHeight);
+        FPeer->SetFont(FFont);
+    }
+}
+
+void TControl::CreatePeer(TFormPeer& /*parentWindow*/) {}
+
+void TControl::DestroyPeer()
+{
+    FPeer.reset();
+}
+
+void TControl::AssignPeerState()
+{
+    FPeer->SetFont(FFont);
+    FPeer->SetText(FText);
+    FPeer->SetBounds(FLeft, FTop, FWidth, FHeight);
+    FPeer->SetEnabled(FEnabled);
+    if (dynamic_cast<TForm*>(this) == nullptr)
+        FPeer->SetVisible(FVisible);
+}
+
+const TClassInfo& TControl::StaticClass()
+{
+    static const TClassInfo info("TControl", &TComponent::StaticClass(), LayoutProps::Control());
+    return info;
+}
+
+TWinControl::TWinControl(TComponent* AOwner) : TControl(AOwner) {}
+
+TWinControl::~TWinControl()
+{
+    // Children go first, while this control is still whole.
+    while (!FControls.empty())
+        delete FControls.back();
+}
+
+void TWinControl::InsertControl(TControl* control)
+{
+    FControls.push_back(control);
+    if (auto* win = dynamic_cast<TWinControl*>(control))
+        FTabOrder.push_back(win);
+}
+
+void TWinControl::RemoveControl(TControl* control)
+{
+    FControls.erase(std::remove(FControls.begin(), FControls.end(), control), FControls.end());
+    FTabOrder.erase(std::remove(FTabOrder.begin(), FTabOrder.end(), control), FTabOrder.end());
+    control->FParent = nullptr;
+    if (TForm* form = ParentForm())
+        form->ControlRemoved(control);
+    UpdateTabOrderOfPeers();
+}
+
+int TWinControl::TabOrder() const
+{
+    if (Parent() == nullptr)
+        return -1;
+    const auto& order = Parent()->FTabOrder;
+    const auto it = std::find(order.begin(), order.end(), this);
+    return it == order.end() ? -1 : static_cast<int>(it - order.begin());
+}
+
+void TWinControl::SetTabOrder(int value)
+{
+    if (Parent() == nullptr)
+        return;
+    auto& order = Parent()->FTabOrder;
+    order.erase(std::remove(order.begin(), order.end(), this), order.end());
+    const auto position =
+        static_cast<std::size_t>(std::clamp<int>(value, 0, static_cast<int>(order.size())));
+    order.insert(order.begin() + static_cast<std::ptrdiff_t>(position), this);
+    Parent()->UpdateTabOrderOfPeers();
+}
+
+void TWinControl::SetTabStop(bool value)
+{
+    FTabStop = value;
+    if (Peer() != nullptr)
+        Peer()->SetTabStop(value);
+}
+
+bool TWinControl::CanFocus() const
+{
+    for (const TControl* control = this; control != nullptr; control = control->Parent())
+        if (!control->Visible() || !control->Enabled())
+            return false;
+    return HandleAllocated();
+}
+
+void TWinControl::SetFocus()
+{
+    if (!CanFocus())
+        throw EInvalidOperation(u"Cannot focus a disabled or invisible window");
+    if (TForm* form = ParentForm(); form != nullptr && form != this)
+        form->SetActiveControl(this);
+    else
+        Peer()->SetFocus();
+}
+
+bool TWinControl::Focused() const
+{
+    return Peer() != nullptr && Peer()->Focused();
+}
+
+std::vector<TWinControl*> TWinControl::TabList() const
+{
+    std::vector<TWinControl*> list;
+    for (TWinControl* control : FTabOrder)
+        if (control->TabStop())
+            list.push_back(control);
+    return list;
+}
+
+void TWinControl::ChangeScale(int m, int d)
+{
+    TControl::ChangeScale(m, d);
+    for (TControl* child : FControls)
+        child->ChangeScale(m, d);
+}
+
+bool TWinControl::HandlesKey(TKey /*key*/) const
+{
+    return false;
+}
+
+void TWinControl::KeyDown(TKey /*key*/) {}
+
+void TWinControl::DoEnter(TFocusReason /*reason*/) {}
+
+void TWinControl::CreatePeer(TFormPeer& window)
+{
+    CreateChildPeers(window);
+}
+
+void TWinControl::CreateChildPeers(TFormPeer& window)
+{
+    for (TControl* child : FControls)
+        if (!child->HandleAllocated())
+            child->CreatePeer(window);
+    UpdateTabOrderOfPeers();
+}
+
+void TWinControl::UpdateTabOrderOfPeers()
+{
+    TForm* form = ParentForm();
+    if (form == nullptr || !form->HandleAllocated())
+        return;
+    // The form's peer gets the whole order: children of nested containers follow their parent.
+    std::vector<TControlPeer*> peers;
+    std::vector<const TWinControl*> pending{form};
+    for (std::size_t i = 0; i < pending.size(); ++i)
+        for (TWinControl* control : pending[i]->FTabOrder) {
+            if (control->Peer() != nullptr)
+                peers.push_back(control->Peer());
+            pending.push_back(control);
+        }
+    form->FormPeer()->SetTabOrder(peers);
+}
+
+const TClassInfo& TWinControl::StaticClass()
+{
+    static const TClassInfo info("TWinControl", &TControl::StaticClass(),
+                                 LayoutProps::WinControl());
+    return info;
+}
+
+namespace LayoutProps {
+
+namespace {
+constexpr int kCoordinate = 1 << 20;
+
+TColor ColorByName(const std::string& name)
+{
+    static const std::pair<const char*, TColor> colors[] = {
+        {"clBtnFace", TColor::clBtnFace},
+        {"clWindow", TColor::clWindow},
+        {"clWindowText", TColor::clWindowText},
+        {"clBtnText", TColor::clBtnText},
+    };
+    for (const auto& [colorName, color] : colors)
+        if (name == colorName)
+            return color;
+    throw ELayoutError(u"unknown colour '" + FromUtf8(name) + u"'");
+}
+
+int StylesByName(const std::vector<std::string>& names)
+{
+    static const std::pair<const char*, TFontStyle> styles[] = {
+        {"fsBold", TFontStyle::Bold},
+        {"fsItalic", TFontStyle::Italic},
+        {"fsUnderline", TFontStyle::Underline},
+        {"fsStrikeOut", TFontStyle::StrikeOut},
+    };
+    int bits = 0;
+    for (const std::string& name : names) {
+        bool found = false;
+        for (const auto& [styleName, style] : styles)
+            if (name == styleName) {
+                bits |= static_cast<int>(style);
+                found = true;
+            }
+        if (!found)
+            throw ELayoutError(u"unknown font style '" + FromUtf8(name) + u"'");
+    }
+    return bits;
+}
+
+int CharsetByName(const TLayoutValue& value)
+{
+    if (value.Kind == TLayoutValue::TKind::Integer)
+        return value.AsInteger(0, 255);
+    static const std::pair<const char*, int> charsets[] = {
+        {"ANSI_CHARSET", 0}, {"DEFAULT_CHARSET", 1}, {"GB2312_CHARSET", 134}};
+    for (const auto& [name, code] : charsets)
+        if (value.AsIdentifier() == name)
+            return code;
+    throw ELayoutError(u"unknown charset '" + FromUtf8(value.AsIdentifier()) + u"'");
+}
+
+TControl& AsControl(TComponent& target)
+{
+    return static_cast<TControl&>(target);
+}
+
+void ChangeFont(TComponent& target, void (*change)(TFontSpec&, const TLayoutValue&),
+                const TLayoutValue& value)
+{
+    TControl& control = AsControl(target);
+    change(control.FontForWrite(), value);
+    control.FontChanged();
+}
+}  // namespace
+
+std::vector<TPropertyInfo> Control()
+{
+    return {
+        {"Left",
+         [](TComponent& t, const TLayoutValue& v) {
+             AsControl(t).SetLeft(v.AsInteger(-kCoordinate, kCoordinate));
+         }},
+        {"Top",
+         [](TComponent& t, const TLayoutValue& v) {
+             AsControl(t).SetTop(v.AsInteger(-kCoordinate, kCoordinate));
+         }},
+        {"Width",
+         [](TComponent& t, const TLayoutValue& v) {
+             AsControl(t).SetWidth(v.AsInteger(0, kCoordinate));
+         }},
+        {"Height",
+         [](TComponent& t, const TLayoutValue& v) {
+             AsControl(t).SetHeight(v.AsInteger(0, kCoordinate));
+         }},
+        {"Visible",
+         [](TComponent& t, const TLayoutValue& v) { AsControl(t).SetVisible(v.AsBoolean()); }},
+        {"Enabled",
+         [](TComponent& t, const TLayoutValue& v) { AsControl(t).SetEnabled(v.AsBoolean()); }},
+        {"Color",
+         [](TComponent& t, const TLayoutValue& v) {
+             AsControl(t).SetColor(ColorByName(v.AsIdentifier()));
+         }},
+        {"Font.Charset",
+         [](TComponent& t, const TLayoutValue& v) {
+             ChangeFont(
+                 t, [](TFontSpec& f, const TLayoutValue& x) { f.Charset = CharsetByName(x); }, v);
+         }},
+        {"Font.Color",
+         [](TComponent& t, const TLayoutValue& v) {
+             ChangeFont(
+                 t,
+                 [](TFontSpec& f, const TLayoutValue& x) {
+                     f.Color = ColorByName(x.AsIdentifier());
+                 },
+                 v);
+         }},
+        {"Font.Height",
+         [](TComponent& t, const TLayoutValue& v) {
+             ChangeFont(
+                 t,
+                 [](TFontSpec& f, const TLayoutValue& x) { f.Height = x.AsInteger(-4096, 4096); },
+                 v);
+         }},
+        {"Font.Name",
+         [](TComponent& t, const TLayoutValue& v) {
+             ChangeFont(
+                 t,
+                 [](TFontSpec& f, const TLayoutValue& x) {
+                     if (x.AsString().empty() || x.AsString().size() > 31)
+                         throw ELayoutError(u"a font name has 1 to 31 characters");
+                     f.Name = x.AsString();
+                 },
+                 v);
+         }},
+        {"Font.Style",
+         [](TComponent& t, const TLayoutValue& v) {
+             ChangeFont(
+                 t,
+                 [](TFontSpec& f, const TLayoutValue& x) {
+                     if (x.Kind != TLayoutValue::TKind::Set)
+                         throw ELayoutError(u"expected a set in [ ]");
+                     f.Styles = StylesByName(x.SetItems);
+                 },
+                 v);
+         }},
+        {"OnClick",
+         [](TComponent& t, const TLayoutValue& v) { AsControl(t).OnClick = v.AsHandler(); }},
+    };
+}
+
+std::vector<TPropertyInfo> WinControl()
+{
+    return {
+        {"TabOrder",
+         [](TComponent& t, const TLayoutValue& v) {
+             static_cast<TWinControl&>(t).SetTabOrder(v.AsInteger(0, 32767));
+         }},
+        {"TabStop",
+         [](TComponent& t, const TLayoutValue& v) {
+             static_cast<TWinControl&>(t).SetTabStop(v.AsBoolean());
+         }},
+    };
+}
+
+}  // namespace LayoutProps
+
+}  // namespace ui

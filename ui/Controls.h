@@ -1,0 +1,165 @@
+// The base of every control: position, size, text, font, and the native peer behind it.
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "Classes.h"
+#include "PeerEvents.h"
+#include "WidgetSet.h"
+
+namespace ui {
+
+class TForm;
+class TWinControl;
+
+// Named system colours, as layouts store them.
+enum class TColor { clBtnFace, clWindow, clWindowText, clBtnText };
+
+enum class TFontStyle { Bold = 1, Italic = 2, Underline = 4, StrikeOut = 8 };
+
+// What a peer needs to pick a font. Height < 0: character height in pixels, without the
+// internal leading; > 0: cell height; already scaled to the backend's pixels.
+struct TFontSpec {
+    String Name = u"Tahoma";
+    int Height = -11;
+    TColor Color = TColor::clWindowText;
+    int Styles = 0;   // TFontStyle bits
+    int Charset = 1;  // DEFAULT_CHARSET
+};
+
+class TControl : public TComponent {
+public:
+    explicit TControl(TComponent* AOwner);
+    ~TControl() override;
+
+    TWinControl* Parent() const { return FParent; }
+    void SetParent(TWinControl* parent);
+    // The form this control sits on (itself for a form).
+    TForm* ParentForm();
+
+    int Left() const { return FLeft; }
+    int Top() const { return FTop; }
+    int Width() const { return FWidth; }
+    int Height() const { return FHeight; }
+    void SetBounds(int left, int top, int width, int height);
+    void SetLeft(int value) { SetBounds(value, FTop, FWidth, FHeight); }
+    void SetTop(int value) { SetBounds(FLeft, value, FWidth, FHeight); }
+    void SetWidth(int value) { SetBounds(FLeft, FTop, value, FHeight); }
+    void SetHeight(int value) { SetBounds(FLeft, FTop, FWidth, value); }
+
+    bool Visible() const { return FVisible; }
+    void SetVisible(bool value);
+    bool Enabled() const { return FEnabled; }
+    void SetEnabled(bool value);
+
+    // Caption and Text are one value, as on the original platform; edits read it live.
+    virtual String Text() const;
+    virtual void SetText(const String& value);
+    String Caption() const { return Text(); }
+    void SetCaption(const String& value) { SetText(value); }
+
+    TFontSpec& Font() { return FFont; }
+    const TFontSpec& Font() const { return FFont; }
+    // Writing any font property makes the control stop following its parent's font.
+    TFontSpec& FontForWrite();
+    bool ParentFont() const { return FParentFont; }
+    // Passes a changed font to the peer and to the children that follow this control's font.
+    void FontChanged();
+    TColor Color() const { return FColor; }
+    void SetColor(TColor value) { FColor = value; }
+
+    TNotifyEvent OnClick;
+    // Runs OnClick when assigned.
+    virtual void Click();
+
+    TControlPeer* Peer() const { return FPeer.get(); }
+    bool HandleAllocated() const { return FPeer != nullptr; }
+
+    // Scales position, size and font by m/d (screen density over design density).
+    virtual void ChangeScale(int m, int d);
+
+    static const TClassInfo& StaticClass();
+
+protected:
+    // Creates the native control and gives it every stored value.
+    virtual void CreatePeer(TFormPeer& parentWindow);
+    void DestroyPeer();
+    virtual void AssignPeerState();
+    void SetPeer(std::unique_ptr<TControlPeer> peer) { FPeer = std::move(peer); }
+    virtual void BoundsChanged() {}
+
+    String FText;
+
+private:
+    friend class TWinControl;
+    void InheritFont(const TFontSpec& font);
+
+    TWinControl* FParent = nullptr;
+    int FLeft = 0;
+    int FTop = 0;
+    int FWidth = 0;
+    int FHeight = 0;
+    bool FVisible = true;
+    bool FEnabled = true;
+    bool FParentFont = true;
+    TColor FColor = TColor::clBtnFace;
+    TFontSpec FFont;
+    std::unique_ptr<TControlPeer> FPeer;
+};
+
+class TWinControl : public TControl {
+public:
+    explicit TWinControl(TComponent* AOwner);
+    ~TWinControl() override;
+
+    int ControlCount() const { return static_cast<int>(FControls.size()); }
+    TControl* Control(int index) const { return FControls.at(static_cast<std::size_t>(index)); }
+
+    // -1 for controls that Tab does not visit.
+    int TabOrder() const;
+    void SetTabOrder(int value);
+    bool TabStop() const { return FTabStop; }
+    void SetTabStop(bool value);
+
+    bool CanFocus() const;
+    void SetFocus();
+    bool Focused() const;
+
+    // The focusable children in the order Tab visits them.
+    std::vector<TWinControl*> TabList() const;
+
+    void ChangeScale(int m, int d) override;
+
+    // Keys this control handles itself when it has the focus; the toolkit then does nothing.
+    virtual bool HandlesKey(TKey key) const;
+    virtual void KeyDown(TKey key);
+    // This control received the focus.
+    virtual void DoEnter(TFocusReason reason);
+
+    static const TClassInfo& StaticClass();
+
+protected:
+    void CreatePeer(TFormPeer& parentWindow) override;
+    void CreateChildPeers(TFormPeer& window);
+    void UpdateTabOrderOfPeers();
+
+private:
+    friend class TControl;
+    void InsertControl(TControl* control);
+    void RemoveControl(TControl* control);
+
+    std::vector<TControl*> FControls;
+    std::vector<TWinControl*> FTabOrder;  // children that take part in the tab order
+    bool FTabStop = false;
+};
+
+// Layout property writers shared by the control classes.
+namespace LayoutProps {
+std::vector<TPropertyInfo> Control();
+std::vector<TPropertyInfo> WinControl();
+}  // namespace LayoutProps
+
+int MulDiv(int value, int m, int d);
+
+}  // namespace ui

@@ -1,0 +1,436 @@
+#include "Forms.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+
+#include "Exceptions.h"
+#include "Layout.h"
+
+namespace ui {
+
+// --- The widget set and the application object live for the whole process.
+
+namespace {
+// Never destroyed: a toolkit torn down during exit finds its own statics already gone (Qt's
+// input device registry, for one). The process ends right after and takes it along.
+TWidgetSet* gWidgetSet = nullptr;
+
+// Once main has returned: the forms go with their owner, while the window system still works.
+void Finalize()
+{
+    delete Application;
+    Application = nullptr;
+}
+
+// Without a window system the application object is freed with the other statics.
+struct TFinalizer {
+    ~TFinalizer() { Finalize(); }
+};
+}  // namespace
+
+TWidgetSet& WidgetSet()
+{
+    if (gWidgetSet == nullptr) {
+        gWidgetSet = CreateWidgetSet().release();
+        // Registered after the toolkit has set itself up, so this runs before the toolkit's
+        // own statics are destroyed.
+        std::atexit(&Finalize);
+    }
+    return *gWidgetSet;
+}
+
+TApplication* Application = new TApplication;
+static const TFinalizer finalizer;
+
+// --- TForm
+
+TForm::TForm(TComponent* AOwner) : TWinControl(AOwner)
+{
+    TControl::SetVisible(false);
+    if (Application != nullptr)
+        Application->FormCreated(this);
+}
+
+TForm::~TForm()
+{
+    if (Application != nullptr)
+        Application->FormDestroyed(this);
+}
+
+TFormPeer* TForm::FormPeer() const
+{
+    return static_cast<TFormPeer*>(Peer());
+}
+
+void TForm::ReadLayout(const TPublished& published, std::string_view layoutName,
+                       std::string_view layout)
+{
+    ReadLayoutText(*this, StaticClass(), published, layoutName, layout);
+    // Layouts are designed at FPixelsPerInch; scale once, before any window exists.
+    const int target = WidgetSet().LayoutPixelsPerInch();
+    if (target != FPixelsPerInch) {
+        ChangeScale(target, FPixelsPerInch);
+        FPixelsPerInch = target;
+    }
+    HandleNeeded();
+}
+
+void TForm::HandleNeeded()
+{
+    if (!HandleAllocated())
+        CreateFormWindow();
+}
+
+void TForm::CreateFormWindow()
+{
+    TForm* mainForm = Application != nullptr ? Application->MainForm() : nullptr;
+    TFormPeer* owner = mainForm != nullptr && mainForm != this ? mainForm->FormPeer() : nullptr;
+    SetPeer(WidgetSet().CreateForm(*this, owner));
+    AssignPeerState();
+    CreateChildPeers(*FormPeer());
+}
+
+void TForm::Show()
+{
+    ShowWith(TWindowState::Normal);
+}
+
+void TForm::ShowWith(TWindowState state)
+{
+    HandleNeeded();
+    TControl::SetVisible(true);
+    FormPeer()->Show(state);
+}
+
+void TForm::Hide()
+{
+    TControl::SetVisible(false);
+    if (HandleAllocated())
+        FormPeer()->Hide();
+}
+
+void TForm::Close()
+{
+    if (FModal) {
+        FModalResult = mrCancel;
+        return;
+    }
+    Hide();
+    if (Application != nullptr && Application->MainForm() == this)
+        Application->Terminate();
+}
+
+int TForm::ShowModal()
+{
+    if (FModal || Visible())
+        throw EInvalidOperation(u"Cannot make a visible window modal");
+    HandleNeeded();
+    TForm* previous = Application->ActiveForm();
+    std::vector<TFormPeer*> others;
+    for (TForm* form : Application->Forms())
+        if (form != this && form->HandleAllocated() && form->Visible())
+            others.push_back(form->FormPeer());
+
+    FModal = true;
+    FModalResult = mrNone;
+    TControl::SetVisible(true);
+    FormPeer()->BeginModal(others);
+    auto finish = [&] {
+        FModal = false;
+        TControl::SetVisible(false);
+        FormPeer()->EndModal(others);
+        if (previous != nullptr && previous != this && previous->HandleAllocated())
+            previous->FormPeer()->Activate();
+    };
+    try {
+        while (FModalResult == mrNone) {
+            Application->HandleMessage();
+            if (Application->Terminated())
+                FModalResult = mrCancel;
+        }
+    } catch (...) {
+        finish();
+        throw;
+    }
+    finish();
+    return FModalResult;
+}
+
+void TForm::SetActiveControl(TWinControl* control)
+{
+    FActiveControl = control;
+    if (control != nullptr && Visible() && control->CanFocus() && FormPeer()->Active())
+        control->Peer()->SetFocus();
+}
+
+void TForm::Activated()
+{
+    TWinControl* target = FActiveControl;
+    if (target == nullptr || !target->CanFocus()) {
+        target = nullptr;
+        for (TWinControl* control : TabList())
+            if (control->CanFocus()) {
+                target = control;
+                break;
+            }
+    }
+    if (target != nullptr)
+        SetActiveControl(target);
+}
+
+bool TForm::FocusChanged(TWinControl* control)
+{
+    FActiveControl = control;
+    const bool entered = control != FFocusedControl;
+    FFocusedControl = control;
+    return entered;
+}
+
+void TForm::ControlRemoved(TControl* control)
+{
+    if (FActiveControl == control)
+        FActiveControl = nullptr;
+    if (FFocusedControl == control)
+        FFocusedControl = nullptr;
+}
+
+const TClassInfo& TForm::StaticClass()
+{
+    static const TClassInfo info(
+        "TForm", &TWinControl::StaticClass(),
+        {
+            {"Caption",
+             [](TComponent& t, const TLayoutValue& v) {
+                 static_cast<TForm&>(t).SetCaption(v.AsString());
+             }},
+            {"ClientWidth",
+             [](TComponent& t, const TLayoutValue& v) {
+                 static_cast<TForm&>(t).SetClientWidth(v.AsInteger(1, 1 << 16));
+             }},
+            {"ClientHeight",
+             [](TComponent& t, const TLayoutValue& v) {
+                 static_cast<TForm&>(t).SetClientHeight(v.AsInteger(1, 1 << 16));
+             }},
+            {"PixelsPerInch",
+             [](TComponent& t, const TLayoutValue& v) {
+                 static_cast<TForm&>(t).SetPixelsPerInch(v.AsInteger(24, 2400));
+             }},
+            // Kept by the layouts for the designer's sake; they change nothing at run time.
+            {"OldCreateOrder", [](TComponent&, const TLayoutValue& v) { (void)v.AsBoolean(); }},
+            {"TextHeight", [](TComponent&, const TLayoutValue& v) { (void)v.AsInteger(0, 4096); }},
+        });
+    return info;
+}
+
+// --- TApplication
+
+namespace {
+// An exception that nothing caught, such as a main form whose layout cannot be read: it is
+// reported like any other, on stderr too, and the program ends with a failure code rather
+// than a core dump.
+[[noreturn]] void ReportUnhandled()
+{
+    String message = u"Unknown exception";
+    if (const std::exception_ptr current = std::current_exception()) {
+        try {
+            std::rethrow_exception(current);
+        } catch (const Exception& e) {
+            message = e.Message();
+        } catch (const std::exception& e) {
+            message = FromUtf8(e.what());
+        } catch (...) {
+        }
+    }
+    const String text = TApplication::ErrorBoxText(message);
+    std::fputs((ToUtf8(text) + "\n").c_str(), stderr);
+    if (Application != nullptr) {
+        try {
+            Application->ShowException(message);
+        } catch (...) {
+        }
+    }
+    std::_Exit(EXIT_FAILURE);
+}
+}  // namespace
+
+TApplication::TApplication() : TComponent(nullptr)
+{
+    std::set_terminate(&ReportUnhandled);
+}
+
+TApplication::~TApplication()
+{
+    DestroyForms();
+}
+
+void TApplication::DestroyForms()
+{
+    // The owned forms, then any form without an owner, so that nothing of the window system
+    // outlives the application object.
+    while (ComponentCount() > 0)
+        delete Component(ComponentCount() - 1);
+    while (!FForms.empty())
+        delete FForms.back();
+}
+
+void TApplication::Initialize()
+{
+    (void)WidgetSet();
+}
+
+void TApplication::Run()
+{
+    if (FMainForm == nullptr)
+        return;
+    FMainForm->ShowWith(WidgetSet().StartupWindowState());
+    while (!FTerminated)
+        HandleMessage();
+    // The program is ending: the forms go now, while the toolkit is whole. Qt creates some of
+    // its statics lazily, and those are gone by the time exit handlers run.
+    DestroyForms();
+}
+
+void TApplication::Terminate()
+{
+    FTerminated = true;
+    WidgetSet().WakeUp();
+}
+
+void TApplication::HandleMessage()
+{
+    WidgetSet().HandleMessage();
+}
+
+void TApplication::ProcessMessages()
+{
+    WidgetSet().ProcessMessages();
+}
+
+TForm* TApplication::ActiveForm() const
+{
+    for (TForm* form : FForms)
+        if (form->HandleAllocated() && form->FormPeer()->Active())
+            return form;
+    return nullptr;
+}
+
+String TApplication::Title() const
+{
+    return FTitleSet ? FTitle : TitleFromExeName(WidgetSet().ExeName());
+}
+
+String TApplication::TitleFromExeName(const String& exeName)
+{
+    const std::size_t slash = exeName.find_last_of(u"/\\");
+    String title = slash == String::npos ? exeName : exeName.substr(slash + 1);
+    title = title.substr(0, title.find(u'.'));
+    for (std::size_t i = 1; i < title.size(); ++i)
+        if (title[i] >= u'A' && title[i] <= u'Z')
+            title[i] = static_cast<char16_t>(title[i] - u'A' + u'a');
+    return title;
+}
+
+String TApplication::ErrorBoxText(const String& message)
+{
+    if (!message.empty() && message.back() > u'.')
+        return message + u'.';
+    return message;
+}
+
+void TApplication::Dispatch(const std::function<void()>& call) noexcept
+{
+    try {
+        call();
+    } catch (...) {
+        HandleException();
+    }
+}
+
+void TApplication::HandleException() noexcept
+{
+    try {
+        try {
+            throw;
+        } catch (const EAbort&) {
+            // silent by design
+        } catch (const Exception& e) {
+            ShowException(e.Message());
+        } catch (const std::exception& e) {
+            ShowException(FromUtf8(e.what()));
+        } catch (...) {
+            ShowException(u"Unknown exception");
+        }
+    } catch (...) {
+        // The error box itself failed; there is nothing left to report it with.
+    }
+}
+
+void TApplication::ShowException(const String& message)
+{
+    TForm* active = ActiveForm();
+    WidgetSet().ShowErrorBox(Title(), ErrorBoxText(message),
+                             active != nullptr ? active->FormPeer() : nullptr);
+}
+
+void TApplication::FormDestroyed(TForm* form)
+{
+    FForms.erase(std::remove(FForms.begin(), FForms.end(), form), FForms.end());
+    if (FMainForm == form)
+        FMainForm = nullptr;
+}
+
+void TApplication::MainFormCreated(TForm* form)
+{
+    FMainForm = form;
+}
+
+const TClassInfo& TApplication::StaticClass()
+{
+    static const TClassInfo info("TApplication", &TComponent::StaticClass(), {});
+    return info;
+}
+
+// --- What the backends report
+
+namespace PeerEvents {
+
+void Click(TControl& control)
+{
+    Application->Dispatch([&] { control.Click(); });
+}
+
+void CloseRequest(TForm& form)
+{
+    Application->Dispatch([&] { form.Close(); });
+}
+
+void Activated(TForm& form)
+{
+    Application->Dispatch([&] { form.Activated(); });
+}
+
+void FocusIn(TWinControl& control, TFocusReason reason)
+{
+    Application->Dispatch([&] {
+        // The window coming back to the front returns the focus to the control that had it;
+        // that is no new entry, so an edit keeps whatever the user had selected.
+        TForm* form = control.ParentForm();
+        const bool entered = form == nullptr || form == &control || form->FocusChanged(&control);
+        if (entered)
+            control.DoEnter(reason);
+    });
+}
+
+bool KeyDown(TWinControl& control, TKey key)
+{
+    if (!control.HandlesKey(key))
+        return false;
+    Application->Dispatch([&] { control.KeyDown(key); });
+    return true;
+}
+
+}  // namespace PeerEvents
+
+}  // namespace ui

@@ -1,0 +1,249 @@
+#include "StdCtrls.h"
+
+#include "Exceptions.h"
+#include "Forms.h"
+#include "Layout.h"
+
+namespace ui {
+
+namespace {
+
+template <typename T>
+TComponent* Make(TComponent* owner)
+{
+    return new T(owner);
+}
+
+template <typename T>
+T& As(TComponent& target)
+{
+    return static_cast<T&>(target);
+}
+
+// The classes register themselves once, before any layout is read.
+struct TRegistration {
+    TRegistration()
+    {
+        RegisterLayoutClass(TLabel::StaticClass());
+        RegisterLayoutClass(TEdit::StaticClass());
+        RegisterLayoutClass(TButton::StaticClass());
+        RegisterLayoutClass(TMemo::StaticClass());
+    }
+};
+const TRegistration registration;
+
+String JoinLines(const std::vector<String>& lines)
+{
+    String text;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (i > 0)
+            text += u'\n';
+        text += lines[i];
+    }
+    return text;
+}
+
+}  // namespace
+
+// --- TLabel
+
+TLabel::TLabel(TComponent* AOwner) : TControl(AOwner) {}
+
+void TLabel::SetAutoSize(bool value)
+{
+    FAutoSize = value;
+    AdjustSize();
+}
+
+void TLabel::SetText(const String& value)
+{
+    TControl::SetText(value);
+    AdjustSize();
+}
+
+void TLabel::ChangeScale(int m, int d)
+{
+    TControl::ChangeScale(m, d);
+    AdjustSize();
+}
+
+void TLabel::AdjustSize()
+{
+    if (!FAutoSize || Peer() == nullptr)
+        return;
+    const TSize size = Peer()->PreferredSize();
+    SetBounds(Left(), Top(), size.Width, size.Height);
+}
+
+void TLabel::CreatePeer(TFormPeer& parentWindow)
+{
+    SetPeer(WidgetSet().CreateControl(*this, TPeerKind::Label, parentWindow));
+    AssignPeerState();
+    AdjustSize();
+}
+
+const TClassInfo& TLabel::StaticClass()
+{
+    static const TClassInfo info(
+        "TLabel", &TControl::StaticClass(),
+        {
+            {"Caption",
+             [](TComponent& t, const TLayoutValue& v) { As<TLabel>(t).SetCaption(v.AsString()); }},
+            {"AutoSize", [](TComponent& t,
+                            const TLayoutValue& v) { As<TLabel>(t).SetAutoSize(v.AsBoolean()); }},
+        },
+        &Make<TLabel>);
+    return info;
+}
+
+// --- TEdit
+
+TEdit::TEdit(TComponent* AOwner) : TWinControl(AOwner)
+{
+    SetTabStop(true);
+}
+
+String TEdit::Text() const
+{
+    return Peer() != nullptr ? Peer()->Text() : FText;
+}
+
+void TEdit::SetText(const String& value)
+{
+    FText = value;
+    if (Peer() != nullptr)
+        Peer()->SetText(value);
+}
+
+void TEdit::SelectAll()
+{
+    if (Peer() != nullptr)
+        Peer()->SelectAll();
+}
+
+void TEdit::DoEnter(TFocusReason reason)
+{
+    if (FAutoSelect && reason != TFocusReason::Mouse)
+        SelectAll();
+}
+
+void TEdit::CreatePeer(TFormPeer& parentWindow)
+{
+    SetPeer(WidgetSet().CreateControl(*this, TPeerKind::Edit, parentWindow));
+    AssignPeerState();
+    Peer()->SetTabStop(TabStop());
+}
+
+const TClassInfo& TEdit::StaticClass()
+{
+    static const TClassInfo info(
+        "TEdit", &TWinControl::StaticClass(),
+        {
+            {"Text",
+             [](TComponent& t, const TLayoutValue& v) { As<TEdit>(t).SetText(v.AsString()); }},
+            {"AutoSelect",
+             [](TComponent& t, const TLayoutValue& v) {
+                 As<TEdit>(t).SetAutoSelect(v.AsBoolean());
+             }},
+        },
+        &Make<TEdit>);
+    return info;
+}
+
+// --- TButton
+
+TButton::TButton(TComponent* AOwner) : TWinControl(AOwner)
+{
+    SetTabStop(true);
+}
+
+void TButton::KeyDown(TKey key)
+{
+    if (key == TKey::Enter)
+        Click();
+}
+
+void TButton::CreatePeer(TFormPeer& parentWindow)
+{
+    SetPeer(WidgetSet().CreateControl(*this, TPeerKind::Button, parentWindow));
+    AssignPeerState();
+    Peer()->SetTabStop(TabStop());
+}
+
+const TClassInfo& TButton::StaticClass()
+{
+    static const TClassInfo info(
+        "TButton", &TWinControl::StaticClass(),
+        {
+            {"Caption",
+             [](TComponent& t, const TLayoutValue& v) { As<TButton>(t).SetCaption(v.AsString()); }},
+        },
+        &Make<TButton>);
+    return info;
+}
+
+// --- TMemo
+
+TMemo::TMemo(TComponent* AOwner) : TWinControl(AOwner)
+{
+    SetTabStop(true);
+}
+
+String TMemo::Text() const
+{
+    return Peer() != nullptr ? Peer()->Text() : FText;
+}
+
+void TMemo::SetText(const String& value)
+{
+    FText = value;
+    if (Peer() != nullptr)
+        Peer()->SetText(value);
+}
+
+std::vector<String> TMemo::Lines() const
+{
+    std::vector<String> lines;
+    const String text = Text();
+    if (text.empty())
+        return lines;
+    String line;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n')
+            continue;  // \r\n is one break
+        if (text[i] == u'\n' || text[i] == u'\r') {
+            lines.push_back(line);
+            line.clear();
+        } else {
+            line += text[i];
+        }
+    }
+    lines.push_back(line);
+    return lines;
+}
+
+void TMemo::SetLines(const std::vector<String>& lines)
+{
+    SetText(JoinLines(lines));
+}
+
+void TMemo::CreatePeer(TFormPeer& parentWindow)
+{
+    SetPeer(WidgetSet().CreateControl(*this, TPeerKind::Memo, parentWindow));
+    AssignPeerState();
+    Peer()->SetTabStop(TabStop());
+}
+
+const TClassInfo& TMemo::StaticClass()
+{
+    static const TClassInfo info(
+        "TMemo", &TWinControl::StaticClass(),
+        {
+            {"Lines",
+             [](TComponent& t, const TLayoutValue& v) { As<TMemo>(t).SetLines(v.AsStrings()); }},
+        },
+        &Make<TMemo>);
+    return info;
+}
+
+}  // namespace ui

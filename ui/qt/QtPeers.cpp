@@ -1,0 +1,375 @@
+#include "ui/qt/QtPeers.h"
+
+#include <QCloseEvent>
+#include <QFocusEvent>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QtGui/qguiapplication_platform.h>
+
+#include <xcb/xcb.h>
+
+#include "ui/Forms.h"
+#include "ui/PeerEvents.h"
+#include "ui/qt/QtString.h"
+
+namespace ui::qt {
+
+namespace {
+
+// Focus and keys of a control go to the core first; it may keep a key from the widget.
+class QtInputFilter : public QObject {
+public:
+    QtInputFilter(TWinControl& control, QObject* parent) : QObject(parent), FControl(control) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::FocusIn) {
+            const auto reason = static_cast<QFocusEvent*>(event)->reason();
+            PeerEvents::FocusIn(FControl, reason == Qt::MouseFocusReason ? TFocusReason::Mouse
+                                                                         : TFocusReason::Other);
+        } else if (event->type() == QEvent::KeyPress) {
+            if (PeerEvents::KeyDown(FControl, KeyOf(*static_cast<QKeyEvent*>(event))))
+                return true;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    static TKey KeyOf(const QKeyEvent& event)
+    {
+        switch (event.key()) {
+        case Qt::Key_Return:
+        case Qt::Key_Enter: return TKey::Enter;
+        case Qt::Key_Escape: return TKey::Escape;
+        case Qt::Key_Space: return TKey::Space;
+        case Qt::Key_Tab:
+        case Qt::Key_Backtab: return TKey::Tab;
+        default: return TKey::Other;
+        }
+    }
+
+    TWinControl& FControl;
+};
+
+void WatchInput(TControl& control, QWidget* widget)
+{
+    if (auto* win = dynamic_cast<TWinControl*>(&control))
+        widget->installEventFilter(new QtInputFilter(*win, widget));
+}
+
+xcb_atom_t Atom(xcb_connection_t* connection, const char* name)
+{
+    const auto cookie = xcb_intern_atom(connection, 0, static_cast<uint16_t>(qstrlen(name)), name);
+    xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(connection, cookie, nullptr);
+    const xcb_atom_t atom = reply != nullptr ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
+    free(reply);  // NOLINT(cppcoreguidelines-no-malloc): xcb allocates replies with malloc
+    return atom;
+}
+
+}  // namespace
+
+// --- QtFormWindow
+
+// An owned window is a dialog to Qt: only then does it tell the window manager the owner
+// (WM_TRANSIENT_FOR), which keeps it in front of that window.
+QtFormWindow::QtFormWindow(TForm& form, QWidget* owner)
+    : QWidget(owner, (owner != nullptr ? Qt::Dialog : Qt::Window) | Qt::WindowTitleHint |
+                         Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint |
+                         Qt::WindowCloseButtonHint),
+      FForm(form)
+{
+}
+
+void QtFormWindow::closeEvent(QCloseEvent* event)
+{
+    // The window system only asks; whether and how the form closes is the core's decision.
+    event->ignore();
+    PeerEvents::CloseRequest(FForm);
+}
+
+void QtFormWindow::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && isActiveWindow())
+        PeerEvents::Activated(FForm);
+}
+
+// --- QtWidgetHolder and the common peer operations
+
+QtWidgetHolder::QtWidgetHolder(TControl& control, QWidget* widget)
+    : FControl(control), FWidget(widget)
+{
+}
+
+QtWidgetHolder::~QtWidgetHolder()
+{
+    delete FWidget.data();
+}
+
+template <typename Interface>
+void QtPeer<Interface>::SetBounds(int left, int top, int width, int height)
+{
+    FWidget->setGeometry(left, top, width, height);
+}
+
+template <typename Interface>
+void QtPeer<Interface>::SetFont(const TFontSpec& spec)
+{
+    QFont font(ToQString(spec.Name));
+    if (spec.Height < 0) {
+        font.setPixelSize(-spec.Height);
+    } else if (spec.Height > 0) {
+        // A positive height is the whole cell; find the character size that fills it.
+        font.setPixelSize(spec.Height);
+        const int cell = QFontMetrics(font).height();
+        if (cell > 0)
+            font.setPixelSize(std::max(1, spec.Height * spec.Height / cell));
+    }
+    font.setBold((spec.Styles & static_cast<int>(TFontStyle::Bold)) != 0);
+    font.setItalic((spec.Styles & static_cast<int>(TFontStyle::Italic)) != 0);
+    font.setUnderline((spec.Styles & static_cast<int>(TFontStyle::Underline)) != 0);
+    font.setStrikeOut((spec.Styles & static_cast<int>(TFontStyle::StrikeOut)) != 0);
+    FWidget->setFont(font);
+}
+
+template <typename Interface>
+void QtPeer<Interface>::SetVisible(bool visible)
+{
+    FWidget->setVisible(visible);
+}
+
+template <typename Interface>
+void QtPeer<Interface>::SetEnabled(bool enabled)
+{
+    FWidget->setEnabled(enabled);
+}
+
+template <typename Interface>
+void QtPeer<Interface>::SetTabStop(bool tabStop)
+{
+    FWidget->setFocusPolicy(tabStop ? Qt::StrongFocus : Qt::ClickFocus);
+}
+
+template <typename Interface>
+void QtPeer<Interface>::SetFocus()
+{
+    FWidget->setFocus(Qt::OtherFocusReason);
+}
+
+template <typename Interface>
+bool QtPeer<Interface>::Focused() const
+{
+    return FWidget->hasFocus();
+}
+
+template <typename Interface>
+TSize QtPeer<Interface>::PreferredSize() const
+{
+    const QSize size = FWidget->sizeHint();
+    return {size.width(), size.height()};
+}
+
+template class QtPeer<TControlPeer>;
+template class QtPeer<TFormPeer>;
+
+// --- QtFormPeer
+
+QtFormPeer::QtFormPeer(TForm& form, QtFormPeer* owner)
+    : QtPeer<TFormPeer>(form, new QtFormWindow(form, owner != nullptr ? owner->Widget() : nullptr))
+{
+    FWidget->setAttribute(Qt::WA_DeleteOnClose, false);
+    // Any size from 1x1 up; without a minimum the window manager takes the base size that
+    // SetBounds gives for one. The native window is made now, as Qt hands the base size only
+    // to a window that exists.
+    FWidget->setMinimumSize(1, 1);
+    FWidget->winId();
+    if (owner != nullptr)
+        MarkOwned();
+}
+
+// An owned window has no taskbar entry of its own. Qt keeps the states it finds on the
+// window when it maps it, so the hint is set once, before the first show.
+void QtFormPeer::MarkOwned()
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        return;
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    xcb_connection_t* connection = x11 != nullptr ? x11->connection() : nullptr;
+    if (connection == nullptr)
+        return;
+    const auto window = static_cast<xcb_window_t>(FWidget->winId());
+    const xcb_atom_t state = Atom(connection, "_NET_WM_STATE");
+    const xcb_atom_t skipTaskbar = Atom(connection, "_NET_WM_STATE_SKIP_TASKBAR");
+    if (state == XCB_ATOM_NONE || skipTaskbar == XCB_ATOM_NONE)
+        return;
+    xcb_change_property(connection, XCB_PROP_MODE_APPEND, window, state, XCB_ATOM_ATOM, 32, 1,
+                        &skipTaskbar);
+    xcb_flush(connection);
+}
+
+void QtFormPeer::SetBounds(int /*left*/, int /*top*/, int width, int height)
+{
+    // At a fractional scale Qt asks the window manager for sizes in steps of whole device
+    // pixels counted from its own base size (1.5 gives steps of 2 from -2: 278 would become
+    // 416, not 417). Counted from the client size, that size is one of the steps.
+    FWidget->setBaseSize(width, height);
+    FWidget->resize(width, height);
+}
+
+void QtFormPeer::SetText(const String& text)
+{
+    FWidget->setWindowTitle(ToQString(text));
+}
+
+String QtFormPeer::Text() const
+{
+    return FromQString(FWidget->windowTitle());
+}
+
+void QtFormPeer::Show(TWindowState state)
+{
+    switch (state) {
+    case TWindowState::Maximized: FWidget->showMaximized(); break;
+    case TWindowState::Minimized:
+        FWidget->setAttribute(Qt::WA_ShowWithoutActivating, true);
+        FWidget->showMinimized();
+        FWidget->setAttribute(Qt::WA_ShowWithoutActivating, false);
+        return;
+    case TWindowState::Normal: FWidget->show(); break;
+    }
+    Activate();
+}
+
+void QtFormPeer::Hide()
+{
+    FWidget->hide();
+}
+
+void QtFormPeer::Activate()
+{
+    FWidget->raise();
+    FWidget->activateWindow();
+}
+
+bool QtFormPeer::Active() const
+{
+    return FWidget->isActiveWindow();
+}
+
+void QtFormPeer::BeginModal(const std::vector<TFormPeer*>& /*others*/)
+{
+    // Qt blocks input to every other window of the program while this one is application modal.
+    FWidget->setWindowModality(Qt::ApplicationModal);
+    FWidget->show();
+    Activate();
+}
+
+void QtFormPeer::EndModal(const std::vector<TFormPeer*>& /*others*/)
+{
+    FWidget->hide();
+    FWidget->setWindowModality(Qt::NonModal);
+}
+
+void QtFormPeer::SetTabOrder(const std::vector<TControlPeer*>& order)
+{
+    QWidget* previous = nullptr;
+    for (TControlPeer* peer : order) {
+        auto* holder = dynamic_cast<QtWidgetHolder*>(peer);
+        if (holder == nullptr || holder->Widget() == nullptr)
+            continue;
+        if (previous != nullptr)
+            QWidget::setTabOrder(previous, holder->Widget());
+        previous = holder->Widget();
+    }
+}
+
+// --- Controls
+
+QtLabelPeer::QtLabelPeer(TControl& control, QWidget* parent)
+    : QtControlPeer(control, new QLabel(parent))
+{
+    auto* label = static_cast<QLabel*>(Widget());
+    label->setTextFormat(Qt::PlainText);  // a caption is text, never markup
+    label->setContentsMargins(0, 0, 0, 0);
+}
+
+void QtLabelPeer::SetText(const String& text)
+{
+    static_cast<QLabel*>(Widget())->setText(ToQString(text));
+}
+
+String QtLabelPeer::Text() const
+{
+    return FromQString(static_cast<QLabel*>(Widget())->text());
+}
+
+QtEditPeer::QtEditPeer(TWinControl& control, QWidget* parent)
+    : QtControlPeer(control, new QLineEdit(parent))
+{
+    WatchInput(control, Widget());
+}
+
+void QtEditPeer::SetText(const String& text)
+{
+    auto* edit = static_cast<QLineEdit*>(Widget());
+    edit->setMaxLength(std::numeric_limits<int>::max());  // no length limit, as the text arrives
+    edit->setText(ToQString(text));
+}
+
+String QtEditPeer::Text() const
+{
+    return FromQString(static_cast<QLineEdit*>(Widget())->text());
+}
+
+void QtEditPeer::SelectAll()
+{
+    static_cast<QLineEdit*>(Widget())->selectAll();
+}
+
+QtButtonPeer::QtButtonPeer(TWinControl& control, QWidget* parent)
+    : QtControlPeer(control, new QPushButton(parent))
+{
+    auto* button = static_cast<QPushButton*>(Widget());
+    button->setAutoDefault(false);
+    button->setDefault(false);
+    QObject::connect(button, &QPushButton::clicked, [&control] { PeerEvents::Click(control); });
+    WatchInput(control, Widget());
+}
+
+void QtButtonPeer::SetText(const String& text)
+{
+    static_cast<QPushButton*>(Widget())->setText(ToQString(text));
+}
+
+String QtButtonPeer::Text() const
+{
+    return FromQString(static_cast<QPushButton*>(Widget())->text());
+}
+
+QtMemoPeer::QtMemoPeer(TWinControl& control, QWidget* parent)
+    : QtControlPeer(control, new QPlainTextEdit(parent))
+{
+    auto* memo = static_cast<QPlainTextEdit*>(Widget());
+    memo->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    memo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    memo->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    memo->setTabChangesFocus(true);  // Tab moves on; Enter still breaks the line
+    WatchInput(control, Widget());
+}
+
+void QtMemoPeer::SetText(const String& text)
+{
+    static_cast<QPlainTextEdit*>(Widget())->setPlainText(ToQString(text));
+}
+
+String QtMemoPeer::Text() const
+{
+    return FromQString(static_cast<QPlainTextEdit*>(Widget())->toPlainText());
+}
+
+}  // namespace ui::qt

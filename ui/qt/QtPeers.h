@@ -1,0 +1,118 @@
+// The Qt widgets behind the core's forms and controls.
+#pragma once
+
+#include <QPointer>
+#include <QWidget>
+
+#include "ui/WidgetSet.h"
+
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+
+namespace ui {
+class TForm;
+class TWinControl;
+}  // namespace ui
+
+namespace ui::qt {
+
+// The form's window: close requests and activation go to the core, which decides.
+class QtFormWindow : public QWidget {
+public:
+    QtFormWindow(TForm& form, QWidget* owner);
+    TForm& Form() const { return FForm; }
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    TForm& FForm;
+};
+
+// Holds the widget; found from any peer by a cross-cast, so tab order can reach the widgets.
+class QtWidgetHolder {
+public:
+    QtWidgetHolder(TControl& control, QWidget* widget);
+    QtWidgetHolder(const QtWidgetHolder&) = delete;  // one owner per widget
+    QtWidgetHolder& operator=(const QtWidgetHolder&) = delete;
+    virtual ~QtWidgetHolder();
+    QWidget* Widget() const { return FWidget; }
+    TControl& Control() const { return FControl; }
+
+protected:
+    TControl& FControl;
+    QPointer<QWidget> FWidget;  // a parent window may already have taken it down
+};
+
+// What every Qt peer does the same way, on top of the interface it implements.
+template <typename Interface>
+class QtPeer : public Interface, public QtWidgetHolder {
+public:
+    using QtWidgetHolder::QtWidgetHolder;
+
+    void SetBounds(int left, int top, int width, int height) override;
+    void SetFont(const TFontSpec& spec) override;
+    void SetVisible(bool visible) override;
+    void SetEnabled(bool enabled) override;
+    void SetTabStop(bool tabStop) override;
+    void SetFocus() override;
+    bool Focused() const override;
+    TSize PreferredSize() const override;
+};
+
+using QtControlPeer = QtPeer<TControlPeer>;
+
+class QtFormPeer : public QtPeer<TFormPeer> {
+public:
+    QtFormPeer(TForm& form, QtFormPeer* owner);
+
+    void SetBounds(int left, int top, int width, int height) override;
+    void SetText(const String& text) override;
+    String Text() const override;
+    void SetTabStop(bool /*tabStop*/) override {}
+
+    void Show(TWindowState state) override;
+    void Hide() override;
+    void Activate() override;
+    bool Active() const override;
+    void BeginModal(const std::vector<TFormPeer*>& others) override;
+    void EndModal(const std::vector<TFormPeer*>& others) override;
+    void SetTabOrder(const std::vector<TControlPeer*>& order) override;
+
+private:
+    void MarkOwned();
+};
+
+class QtLabelPeer : public QtControlPeer {
+public:
+    QtLabelPeer(TControl& control, QWidget* parent);
+    void SetText(const String& text) override;
+    String Text() const override;
+};
+
+class QtEditPeer : public QtControlPeer {
+public:
+    QtEditPeer(TWinControl& control, QWidget* parent);
+    void SetText(const String& text) override;
+    String Text() const override;
+    void SelectAll() override;
+};
+
+class QtButtonPeer : public QtControlPeer {
+public:
+    QtButtonPeer(TWinControl& control, QWidget* parent);
+    void SetText(const String& text) override;
+    String Text() const override;
+};
+
+class QtMemoPeer : public QtControlPeer {
+public:
+    QtMemoPeer(TWinControl& control, QWidget* parent);
+    void SetText(const String& text) override;
+    String Text() const override;
+};
+
+}  // namespace ui::qt

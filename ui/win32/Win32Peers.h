@@ -1,0 +1,153 @@
+// The Win32 windows behind the core's forms and controls.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+
+#include "ui/Controls.h"
+#include "ui/WidgetSet.h"
+
+namespace ui {
+class TForm;
+class TWinControl;
+}  // namespace ui
+
+namespace ui::win32 {
+
+// Holds the window; found from any peer by a cross-cast and from a window handle through
+// HolderOf, so tab order, the message loop and the tests can reach the windows.
+class Win32WindowHolder {
+public:
+    explicit Win32WindowHolder(TControl& control) : FControl(control) {}
+    virtual ~Win32WindowHolder();
+    Win32WindowHolder(const Win32WindowHolder&) = delete;
+    Win32WindowHolder& operator=(const Win32WindowHolder&) = delete;
+
+    HWND Handle() const { return FHandle; }
+    TControl& Control() const { return FControl; }
+    // The control as the core's focus and key events want it; null for labels.
+    TWinControl* WinControl() const;
+    // The colour its text is drawn in (WM_CTLCOLOR*); GetSysColor index.
+    int TextColorIndex() const { return FTextColorIndex; }
+
+protected:
+    // Adopts a new window: HolderOf finds this holder from it from now on.
+    void Attach(HWND handle);
+    // Puts the font on the window, keeping one reference of the widget set's cache. Nothing
+    // is sent when the window has that font and colour already.
+    void ApplyFont(const TFontSpec& spec, bool redraw);
+
+    TControl& FControl;
+    HWND FHandle = nullptr;
+    // What the setters gave last, so that a call with the same value costs no window call.
+    RECT FBounds{0, 0, 0, 0};
+    bool FShown = false;
+
+private:
+    HFONT FFont = nullptr;
+    int FTextColorIndex = COLOR_WINDOWTEXT;
+};
+
+// The holder of one of our forms or controls, or null for any other window.
+Win32WindowHolder* HolderOf(HWND window);
+
+// What every Win32 peer does the same way, on top of the interface it implements.
+template <typename Interface>
+class Win32Peer : public Interface, public Win32WindowHolder {
+public:
+    using Win32WindowHolder::Win32WindowHolder;
+
+    void SetBounds(int left, int top, int width, int height) override;
+    void SetText(const String& text) override;
+    String Text() const override;
+    void SetFont(const TFontSpec& font) override;
+    void SetVisible(bool visible) override;
+    void SetEnabled(bool enabled) override;
+    void SetTabStop(bool tabStop) override;
+    void SetFocus() override;
+    bool Focused() const override;
+    TSize PreferredSize() const override;
+};
+
+class Win32FormPeer : public Win32Peer<TFormPeer> {
+public:
+    Win32FormPeer(TForm& form, Win32FormPeer* owner);
+
+    // The window class of every form; registered once by the widget set.
+    static ATOM RegisterWindowClass(HINSTANCE instance);
+    static constexpr const wchar_t* kClassName = L"ProductDemo.Form";
+
+    void SetBounds(int left, int top, int width, int height) override;
+    void SetFont(const TFontSpec&) override {}
+    void SetTabStop(bool) override {}
+    TSize PreferredSize() const override;
+
+    void Show(TWindowState state) override;
+    void Hide() override;
+    void Activate() override;
+    bool Active() const override;
+    void BeginModal(const std::vector<TFormPeer*>& others) override;
+    void EndModal(const std::vector<TFormPeer*>& others) override;
+    void SetTabOrder(const std::vector<TControlPeer*>& order) override;
+
+private:
+    static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+    LRESULT Message(UINT message, WPARAM wParam, LPARAM lParam);
+    TForm& Form() const;
+};
+
+// A system control (STATIC, EDIT, BUTTON) on a form, subclassed for focus and dialog keys.
+class Win32ControlPeer : public Win32Peer<TControlPeer> {
+public:
+    // The window is made whole from the control's state: its text, place, size, visibility,
+    // enabled state, tab stop and font.
+    Win32ControlPeer(TControl& control, Win32FormPeer& parent, const wchar_t* className,
+                     DWORD style, DWORD exStyle, const std::wstring& text);
+    ~Win32ControlPeer() override;
+
+protected:
+    // Every message of the control, before the system's control handles it.
+    virtual LRESULT Message(UINT message, WPARAM wParam, LPARAM lParam);
+    // The control's own answer to WM_GETDLGCODE, adjusted per kind.
+    virtual LRESULT DialogCode(LRESULT standard, const MSG* message) const;
+
+private:
+    static LRESULT CALLBACK SubclassProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam,
+                                         UINT_PTR id, DWORD_PTR data);
+    bool FMouseDown = false;  // a mouse button is going down: focus that comes now is the mouse's
+};
+
+class Win32LabelPeer : public Win32ControlPeer {
+public:
+    Win32LabelPeer(TControl& control, Win32FormPeer& parent);
+    TSize PreferredSize() const override;
+};
+
+class Win32EditPeer : public Win32ControlPeer {
+public:
+    Win32EditPeer(TWinControl& control, Win32FormPeer& parent);
+    void SelectAll() override;
+
+protected:
+    LRESULT DialogCode(LRESULT standard, const MSG* message) const override;
+};
+
+class Win32ButtonPeer : public Win32ControlPeer {
+public:
+    Win32ButtonPeer(TWinControl& control, Win32FormPeer& parent);
+
+protected:
+    LRESULT Message(UINT message, WPARAM wParam, LPARAM lParam) override;
+};
+
+class Win32MemoPeer : public Win32ControlPeer {
+public:
+    Win32MemoPeer(TWinControl& control, Win32FormPeer& parent);
+    void SetText(const String& text) override;
+
+protected:
+    LRESULT DialogCode(LRESULT standard, const MSG* message) const override;
+};
+
+}  // namespace ui::win32

@@ -1,0 +1,232 @@
+#include "ui/win32/Win32WidgetSet.h"
+
+#include <commctrl.h>
+
+#include "ui/Controls.h"
+#include "ui/Exceptions.h"
+#include "ui/PeerEvents.h"
+#include "ui/win32/Win32Peers.h"
+#include "ui/win32/Win32String.h"
+
+namespace ui {
+
+std::unique_ptr<TWidgetSet> CreateWidgetSet()
+{
+    return std::make_unique<win32::Win32WidgetSet>();
+}
+
+namespace win32 {
+
+namespace {
+
+Win32WidgetSet* gInstance = nullptr;
+
+TKey KeyOf(WPARAM virtualKey)
+{
+    switch (virtualKey) {
+    case VK_RETURN: return TKey::Enter;
+    case VK_ESCAPE: return TKey::Escape;
+    case VK_SPACE: return TKey::Space;
+    case VK_TAB: return TKey::Tab;
+    default: return TKey::Other;
+    }
+}
+
+HWND WindowOf(TFormPeer* peer)
+{
+    auto* holder = dynamic_cast<Win32WindowHolder*>(peer);
+    return holder != nullptr ? holder->Handle() : nullptr;
+}
+
+int ScreenDensity()
+{
+    HDC screen = GetDC(nullptr);
+    const int density = screen != nullptr ? GetDeviceCaps(screen, LOGPIXELSY) : 0;
+    if (screen != nullptr)
+        ReleaseDC(nullptr, screen);
+    return density > 0 ? density : 96;
+}
+
+}  // namespace
+
+Win32WidgetSet::Win32WidgetSet()
+    : FModule(GetModuleHandleW(nullptr)),
+      FThreadId(GetCurrentThreadId()),
+      FFormClass(Win32FormPeer::RegisterWindowClass(FModule))
+{
+    // Loads the common controls that the manifest asks for (version 6, themed).
+    INITCOMMONCONTROLSEX controls{sizeof(controls), ICC_STANDARD_CLASSES | ICC_WIN95_CLASSES};
+    InitCommonControlsEx(&controls);
+    if (FFormClass == 0)
+        throw Exception(u"Cannot register the window class of the forms");
+    gInstance = this;
+}
+
+Win32WidgetSet::~Win32WidgetSet()
+{
+    for (const auto& [key, entry] : FFonts)
+        DeleteObject(entry.Font);
+    UnregisterClassW(MAKEINTATOM(FFormClass), FModule);
+    gInstance = nullptr;
+}
+
+Win32WidgetSet& Win32WidgetSet::Instance()
+{
+    return *gInstance;
+}
+
+std::unique_ptr<TFormPeer> Win32WidgetSet::CreateForm(TForm& form, TFormPeer* owner)
+{
+    return std::make_unique<Win32FormPeer>(form, dynamic_cast<Win32FormPeer*>(owner));
+}
+
+std::unique_ptr<TControlPeer> Win32WidgetSet::CreateControl(TControl& control, TPeerKind kind,
+                                                            TFormPeer& parent)
+{
+    auto& window = dynamic_cast<Win32FormPeer&>(parent);
+    auto& win = static_cast<TWinControl&>(control);
+    switch (kind) {
+    case TPeerKind::Label: return std::make_unique<Win32LabelPeer>(control, window);
+    case TPeerKind::Edit: return std::make_unique<Win32EditPeer>(win, window);
+    case TPeerKind::Button: return std::make_unique<Win32ButtonPeer>(win, window);
+    case TPeerKind::Memo: return std::make_unique<Win32MemoPeer>(win, window);
+    }
+    return nullptr;
+}
+
+void Win32WidgetSet::HandleMessage()
+{
+    // One message at a time, as the classic loop does: the core checks its loop's condition
+    // (a modal result, Terminate) after each one.
+    if (!ProcessMessage()) {
+        WaitMessage();
+        ProcessMessage();
+    }
+}
+
+void Win32WidgetSet::ProcessMessages()
+{
+    while (ProcessMessage()) {
+    }
+}
+
+bool Win32WidgetSet::ProcessMessage()
+{
+    MSG message;
+    if (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE) == FALSE)
+        return false;
+    Dispatch(message);
+    return true;
+}
+
+void Win32WidgetSet::Dispatch(MSG& message)
+{
+    // The core sees every key first: a control may take one (Enter on a button) before the
+    // dialog manager or the control itself does anything with it.
+    if (message.message == WM_KEYDOWN) {
+        Win32WindowHolder* holder = HolderOf(message.hwnd);
+        if (holder != nullptr && holder->WinControl() != nullptr &&
+            PeerEvents::KeyDown(*holder->WinControl(), KeyOf(message.wParam)))
+            return;
+    }
+    // Tab moves the focus as in a dialog. Enter and Esc become IDOK and IDCANCEL, which the
+    // forms ignore: they have no default or cancel button.
+    if (message.hwnd != nullptr) {
+        HWND root = GetAncestor(message.hwnd, GA_ROOT);
+        if (root != nullptr && HolderOf(root) != nullptr &&
+            IsDialogMessageW(root, &message) != FALSE)
+            return;
+    }
+    TranslateMessage(&message);
+    DispatchMessageW(&message);
+}
+
+void Win32WidgetSet::WakeUp()
+{
+    // Any message ends a WaitMessage; a thread message needs no window to carry it.
+    PostThreadMessageW(FThreadId, WM_NULL, 0, 0);
+}
+
+void Win32WidgetSet::ShowErrorBox(const String& title, const String& text, TFormPeer* owner)
+{
+    HWND window = WindowOf(owner);
+    // Without an owner the box still blocks every window of the program.
+    const UINT type = MB_OK | MB_ICONERROR | (window == nullptr ? MB_TASKMODAL : 0);
+    MessageBoxW(window, ToWide(text).c_str(), ToWide(title).c_str(), type);
+}
+
+int Win32WidgetSet::LayoutPixelsPerInch() const
+{
+    return ScreenDensity();
+}
+
+int Win32WidgetSet::ScreenPixelsPerInch() const
+{
+    return ScreenDensity();
+}
+
+String Win32WidgetSet::ExeName() const
+{
+    std::wstring path(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD length =
+            GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
+        if (length == 0)
+            return {};
+        if (length < path.size())
+            return FromWide(path.data(), length);
+        path.resize(path.size() * 2);  // cut short: try again with room for it
+    }
+}
+
+TWindowState Win32WidgetSet::StartupWindowState() const
+{
+    STARTUPINFOW info{};
+    info.cb = sizeof(info);
+    GetStartupInfoW(&info);
+    if ((info.dwFlags & STARTF_USESHOWWINDOW) != 0) {
+        if (info.wShowWindow == SW_SHOWMAXIMIZED)
+            return TWindowState::Maximized;
+        if (info.wShowWindow == SW_SHOWMINNOACTIVE)
+            return TWindowState::Minimized;
+    }
+    return TWindowState::Normal;
+}
+
+HFONT Win32WidgetSet::AcquireFont(const TFontSpec& spec)
+{
+    const TFontKey key{spec.Name, spec.Height, spec.Styles, spec.Charset};
+    auto it = FFonts.find(key);
+    if (it == FFonts.end()) {
+        const auto has = [&](TFontStyle style) {
+            return (spec.Styles & static_cast<int>(style)) != 0;
+        };
+        const auto flag = [&](TFontStyle style) -> DWORD { return has(style) ? TRUE : FALSE; };
+        HFONT font = CreateFontW(spec.Height, 0, 0, 0, has(TFontStyle::Bold) ? FW_BOLD : FW_NORMAL,
+                                 flag(TFontStyle::Italic), flag(TFontStyle::Underline),
+                                 flag(TFontStyle::StrikeOut), static_cast<DWORD>(spec.Charset),
+                                 OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
+                                 DEFAULT_PITCH | FF_DONTCARE, ToWide(spec.Name).c_str());
+        if (font == nullptr)
+            throw Exception(u"Cannot create the font " + spec.Name);
+        it = FFonts.emplace(key, TFontEntry{font, 0}).first;
+    }
+    ++it->second.Users;
+    return it->second.Font;
+}
+
+void Win32WidgetSet::ReleaseFont(HFONT font)
+{
+    for (auto it = FFonts.begin(); it != FFonts.end(); ++it) {
+        if (it->second.Font != font)
+            continue;
+        if (--it->second.Users == 0) {
+            DeleteObject(font);
+            FFonts.erase(it);
+        }
+        return;
+    }
+}
+
+}  // namespace win32
+}  // namespace ui

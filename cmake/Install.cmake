@@ -1,0 +1,42 @@
+# Installing the Linux program and packing it as a .deb: the binary, its desktop entry,
+# MAINICON in the hicolor theme and the AppStream metainfo, under one application id.
+include(GNUInstallDirs)
+
+set(PRODUCTDEMO_APP_ID io.github.productdemo.ProductDemo)
+
+install(TARGETS ProductDemo RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(FILES res/linux/${PRODUCTDEMO_APP_ID}.desktop
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+install(FILES res/linux/${PRODUCTDEMO_APP_ID}.metainfo.xml
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+foreach(size 16 24 32 48 256)
+  install(FILES res/icon/MAINICON-${size}.png
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps
+          RENAME ${PRODUCTDEMO_APP_ID}.png)
+endforeach()
+# Where Debian looks for a package's licence.
+install(FILES LICENSE DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/productdemo RENAME copyright)
+
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME productdemo)
+set(CPACK_PACKAGE_VENDOR "The ProductDemo developers")
+set(CPACK_PACKAGE_CONTACT "ProductDemo developers <dev@productdemo.example>")
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Pass a result from a secondary window back through an event")
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+# The package gets the binary without its debugging information; build/ keeps it.
+set(CPACK_STRIP_FILES ON)
+
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${CPACK_PACKAGE_CONTACT}")
+set(CPACK_DEBIAN_PACKAGE_SECTION education)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+# CPack puts the summary above it, as the first line.
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "A small program with two windows that shows one clean way of passing a
+result from a secondary window back to the window that opened it: through
+an event, with a dependency that runs one way only.")
+# Libraries are read off the binary by dpkg-shlibdeps; the Chinese captions need a CJK font.
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-wqy-microhei | fonts-noto-cjk")
+
+include(CPack)

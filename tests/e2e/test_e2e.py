@@ -1,0 +1,311 @@
+#!/usr/bin/python3
+"""Both programs, started as a person starts them and used the way a person uses them.
+
+    /usr/bin/python3 tests/e2e/test_e2e.py [--linux build/ProductDemo]
+        [--windows build-win32/ProductDemo.exe] [--dpi 96] [--dpi 144] [unittest arguments]
+
+The Linux program runs as it is, the Windows one as `wine ProductDemo.exe` in a Wine prefix of
+its own, each on a private X display with openbox (xdesktop.py). One table of scenarios runs
+against every program given, at every density given (96 and 144 dpi unless told). Each
+scenario starts the program afresh, acts through X input alone and ends by closing the main
+window, which must end the program with exit code 0.
+"""
+
+import argparse
+import os
+import shutil
+import sys
+import tempfile
+import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import xdesktop  # noqa: E402
+from xdesktop import (FIRST_TEXT, MAIN_BUTTON, MAIN_EDIT, MAIN_SIZE, OFFERED_NAME,  # noqa: E402
+                      PRODUCT_DONE, PRODUCT_SIZE, Display, Program, scaled)
+
+ICON_DIR = os.path.join(xdesktop.HERE, "..", "..", "res", "icon")
+MARKER = "Q"  # typed into whatever has the focus at start; the memo's text has none
+
+# Each scenario is a list of steps, run in order on a freshly started program:
+#   ("start",)              the main window as it comes up, the memo focused
+#   ("open", how)           "click" the main window's button, or "space" (it has the focus)
+#   ("active",)             the product window is the one the window manager shows as active
+#   ("selected", text)      Ctrl+C alone copies text: it is focused and wholly selected
+#   ("keys", key...)        keys pressed in the product window
+#   ("type", text)          typed into the product window
+#   ("text", text)          Ctrl+A, Ctrl+C copies text, and the product window is still there
+#   ("confirm", how)        "mouse", or Tab to the button and "space" or "enter"
+#   ("close", how)          the product window's "close box" or "alt+F4"
+#   ("main", text)          the main window's edit box holds text (clicked, copied out)
+#   ("end", how)            the main window's "close box" or "alt+F4": exit code 0
+SCENARIOS = {
+    "start": [
+        ("start",),
+        ("end", "close box"),
+    ],
+    "enter_and_esc_do_nothing": [
+        ("open", "click"),
+        ("selected", OFFERED_NAME),
+        ("keys", "Return"),
+        ("keys", "Escape"),
+        ("text", OFFERED_NAME),
+        ("close", "close box"),
+        ("main", FIRST_TEXT),
+        ("end", "alt+F4"),
+    ],
+    "alt_f4_closes_and_passes_nothing": [
+        ("open", "click"),
+        ("active",),
+        ("type", "不要这个"),
+        ("close", "alt+F4"),
+        ("open", "space"),
+        ("selected", OFFERED_NAME),
+        ("close", "close box"),
+        ("main", FIRST_TEXT),
+        ("end", "close box"),
+    ],
+    "confirm_what_is_offered": [
+        ("open", "click"),
+        ("confirm", "mouse"),
+        ("main", OFFERED_NAME),
+        ("end", "alt+F4"),
+    ],
+    "confirm_by_mouse": [
+        ("open", "click"),
+        ("type", "ABC车床"),
+        ("text", "ABC车床"),
+        ("confirm", "mouse"),
+        ("open", "space"),
+        ("selected", OFFERED_NAME),
+        ("close", "close box"),
+        ("main", "ABC车床"),
+        ("end", "alt+F4"),
+    ],
+    "confirm_by_space": [
+        ("open", "click"),
+        ("type", "Lathe 7"),
+        ("confirm", "space"),
+        ("open", "space"),
+        ("selected", OFFERED_NAME),
+        ("close", "close box"),
+        ("main", "Lathe 7"),
+        ("end", "close box"),
+    ],
+    "confirm_by_enter": [
+        ("open", "click"),
+        ("type", "数控铣床002"),
+        ("confirm", "enter"),
+        ("main", "数控铣床002"),
+        ("end", "alt+F4"),
+    ],
+    "every_request_starts_afresh": [
+        ("open", "click"),
+        ("type", "车床一号"),
+        ("confirm", "enter"),
+        ("open", "space"),
+        ("selected", OFFERED_NAME),
+        ("type", "车床二号"),
+        ("close", "close box"),
+        ("open", "space"),
+        ("selected", OFFERED_NAME),
+        ("type", "车床三号"),
+        ("close", "close box"),
+        ("open", "space"),
+        ("selected", OFFERED_NAME),
+        ("confirm", "mouse"),
+        ("main", OFFERED_NAME),
+        ("end", "close box"),
+    ],
+}
+
+
+def icon_pixels(size):
+    """The program's icon at size, as _NET_WM_ICON holds it (ARGB), or None if it has none."""
+    from PIL import Image  # only the start scenario needs it
+    path = os.path.join(ICON_DIR, f"MAINICON-{size}.png")
+    if not os.path.exists(path):
+        return None
+    with Image.open(path) as image:
+        return [(a << 24) | (r << 16) | (g << 8) | b
+                for r, g, b, a in image.convert("RGBA").getdata()]
+
+
+def icon_difference(shown, stored):
+    """The largest difference of one channel, over the pixels that are not transparent."""
+    worst = 0
+    for s, t in zip(shown, stored):
+        if (t >> 24) < 128 and (s >> 24) < 128:
+            continue
+        worst = max(worst, *(abs((s >> k & 255) - (t >> k & 255)) for k in (24, 16, 8, 0)))
+    return worst
+
+
+class ScenarioTestCase(unittest.TestCase):
+    PROGRAM = ""
+    DPI = 96
+    WINE = False
+
+    @classmethod
+    def setUpClass(cls):
+        if not cls.PROGRAM or not os.path.isfile(cls.PROGRAM):
+            raise unittest.SkipTest(f"no program to test: {cls.PROGRAM!r}")
+        tools = xdesktop.TOOLS + (xdesktop.WINE_TOOLS if cls.WINE else ())
+        missing = [t for t in tools if shutil.which(t) is None]
+        if missing:
+            raise unittest.SkipTest("not installed: " + ", ".join(missing))
+        cls.scratch = tempfile.mkdtemp(prefix="e2e-tests.")
+        try:
+            cls.display = Display(cls.DPI, cls.scratch, wine=cls.WINE)
+        except BaseException:
+            shutil.rmtree(cls.scratch, ignore_errors=True)
+            raise
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.display.close()
+        shutil.rmtree(cls.scratch, ignore_errors=True)
+
+    def run_scenario(self, steps):
+        d = self.display
+        # What the scenario types goes on keys before the program starts, so that it never
+        # meets a keyboard map that changes under it.
+        d.make_typable("".join(step[1] for step in steps if step[0] == "type"), only=True)
+        self.program = Program(d, self.PROGRAM)
+        self.addCleanup(self.program.kill)
+        self.main = self.program.main_window()
+        self.product = None
+        for number, (action, *args) in enumerate(steps, 1):
+            try:
+                getattr(self, "step_" + action)(*args)
+            except AssertionError as failure:
+                # what follows a failed step would only fail after it
+                where = " ".join([action] + [repr(a) for a in args])
+                raise AssertionError(f"step {number} ({where}): {failure}") from None
+
+    # --- the steps
+
+    def step_start(self):
+        d, main = self.display, self.main
+        self.assertEqual(d.title(main), "FrmMain")
+        self.assertEqual(d.client_size(main), scaled(MAIN_SIZE, d.scale))
+        # its own taskbar entry: no owner, not skipped
+        self.assertEqual(d.prop(main, "WM_TRANSIENT_FOR"), "")
+        self.assertNotIn("_NET_WM_STATE_SKIP_TASKBAR", d.states(main))
+        self.check_icon(d.icons(main))
+        # Typed at once, the marker lands in the memo; on a button nothing would be copied,
+        # in the edit box the copy would hold its text instead of the memo's.
+        memo = d.copy_text(main, keys=(MARKER, "ctrl+a", "ctrl+c"))
+        self.assertEqual(memo.count(MARKER), 1, f"the marker did not reach the memo: {memo!r}")
+        self.assertIn("Zephrel入门004", memo)
+        self.assertEqual(self.program.windows(), [main])
+
+    def check_icon(self, images):
+        compared = 0
+        for (width, height), shown in images.items():
+            stored = icon_pixels(width) if width == height else None
+            if stored is None:
+                continue
+            compared += 1
+            self.assertLessEqual(icon_difference(shown, stored), 8,
+                                 f"the {width}x{height} icon is not the program's")
+        self.assertGreater(compared, 0, f"no icon of the program's sizes: {sorted(images)}")
+
+    def step_open(self, how):
+        d, main = self.display, self.main
+        d.wait_active(main)
+        if how == "click":
+            d.click(main, MAIN_BUTTON)
+        else:
+            d.key(how)
+        windows = self.program.wait_windows(2)
+        self.assertEqual(windows[0], main)
+        product = self.product = windows[1]
+        self.assertEqual(d.title(product), "FrmProduct")
+        self.assertEqual(d.prop(product, "WM_TRANSIENT_FOR"), f"window id # {main:#x}")
+        self.assertIn("_NET_WM_STATE_SKIP_TASKBAR", d.states(product))
+        self.assertEqual(d.client_size(product), scaled(PRODUCT_SIZE, d.scale))
+        d.wait_settled(product)
+
+    def step_active(self):
+        try:
+            self.display.wait_active(self.product)
+        except AssertionError:
+            self.fail("the window manager does not make the product window the active one: "
+                      "Alt+F4 and the like still go to the main window")
+
+    def step_selected(self, text):
+        self.assertEqual(self.display.copy_text(keys=("ctrl+c",)), text)
+
+    def step_keys(self, *keys):
+        self.display.key(*keys)
+
+    def step_type(self, text):
+        self.display.type(text)
+
+    def step_text(self, text):
+        # The X server delivers input in order: once this copy is done, the keys before it
+        # have been handled too.
+        self.assertEqual(self.display.copy_text(), text)
+        self.assertEqual(self.program.windows(), [self.main, self.product])
+
+    def step_confirm(self, how):
+        d = self.display
+        if how == "mouse":
+            d.click(self.product, PRODUCT_DONE)
+        else:
+            d.key("Tab", {"space": "space", "enter": "Return"}[how])
+        self.product_gone()
+
+    def step_close(self, how):
+        if how == "close box":
+            self.display.click_close_box(self.product)
+        else:
+            self.display.key(how)
+        self.product_gone()
+
+    def product_gone(self):
+        self.program.wait_windows(1)
+        self.display.wait_active(self.main)
+        self.product = None
+
+    def step_main(self, text):
+        self.assertEqual(self.display.copy_text(self.main, MAIN_EDIT), text)
+
+    def step_end(self, how):
+        d = self.display
+        d.wait_active(self.main)
+        if how == "close box":
+            d.click_close_box(self.main)
+        else:
+            d.key(how)
+        self.assertEqual(self.program.wait_exit(), 0)
+
+
+def scenario_test(steps):
+    return lambda self: self.run_scenario(steps)
+
+
+def make_test_class(kind, program, dpi):
+    attributes = {"PROGRAM": os.path.abspath(program), "DPI": dpi, "WINE": kind == "Windows"}
+    for name, steps in SCENARIOS.items():
+        attributes["test_" + name] = scenario_test(steps)
+    return type(f"{kind}At{dpi}dpi", (ScenarioTestCase,), attributes)
+
+
+def main():
+    parser = argparse.ArgumentParser(add_help=False)
+    parser.add_argument("--linux")
+    parser.add_argument("--windows")
+    parser.add_argument("--dpi", type=int, action="append")
+    options, rest = parser.parse_known_args()
+    module = sys.modules[__name__]
+    for kind, program in (("Linux", options.linux), ("Windows", options.windows)):
+        if program:
+            for dpi in options.dpi or (96, 144):
+                cls = make_test_class(kind, program, dpi)
+                setattr(module, cls.__name__, cls)
+    unittest.main(argv=[sys.argv[0]] + rest, verbosity=2)
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,404 @@
+// The two forms as a user meets them, on the backend this test is linked with.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <stdexcept>
+
+#include "tests/support/MainFormFixture.h"
+#include "ui/Exceptions.h"
+
+using testsupport::ProductFormsAlive;
+using testsupport::ProductReady;
+using testsupport::ShownProduct;
+using testsupport::TErrorBox;
+using testsupport::TScript;
+
+namespace {
+
+const ui::String kDefaultProduct = u"数控车床001";
+
+int Scaled(int value)
+{
+    return ui::MulDiv(value, ui::WidgetSet().LayoutPixelsPerInch(), 96);
+}
+
+class MainFormTest : public testsupport::TMainFormFixture {
+protected:
+    // Clicks btnGetProduct and runs `script` inside the product window's modal display; the
+    // click returns once the display has ended.
+    void OpenProduct(TScript& script)
+    {
+        script.Start();
+        driver->Click(*FrmMain->btnGetProduct);
+        RunUntil([&] { return script.Finished() || script.TimedOut(); });
+        ASSERT_FALSE(script.TimedOut());
+        RunUntil([] { return ShownProduct() == nullptr && ProductFormsAlive() == 0; });
+    }
+};
+
+TEST_F(MainFormTest, StartsWithTheStoredLayout)
+{
+    EXPECT_EQ(ui::Application->Forms().size(), 1U);
+    EXPECT_EQ(ui::Application->MainForm(), FrmMain);
+    EXPECT_EQ(FrmMain->Caption(), u"FrmMain");
+    EXPECT_EQ(FrmMain->ClientWidth(), Scaled(278));
+    EXPECT_EQ(FrmMain->ClientHeight(), Scaled(390));
+    EXPECT_EQ(FrmMain->edtProduct->Text(), u"edtProduct");
+    EXPECT_EQ(FrmMain->Label1->Caption(), u"产品名称：");
+    EXPECT_EQ(FrmMain->btnGetProduct->Caption(), u"获取产品名称");
+    EXPECT_EQ(FrmMain->Font().Name, u"Tahoma");
+    EXPECT_EQ(FrmMain->Font().Height, Scaled(-11));
+    EXPECT_EQ(FrmMain->memInfo->Font().Height, Scaled(-11));
+
+    struct Bounds {
+        ui::TControl* control;
+        int left, top, width, height;
+    };
+    for (const Bounds& b : {Bounds{FrmMain->memInfo, 32, 160, 201, 201},
+                            Bounds{FrmMain->btnGetProduct, 64, 94, 121, 35},
+                            Bounds{FrmMain->edtProduct, 98, 53, 121, 21}}) {
+        SCOPED_TRACE(ui::ToUtf8(b.control->Name()));
+        EXPECT_EQ(b.control->Left(), Scaled(b.left));
+        EXPECT_EQ(b.control->Top(), Scaled(b.top));
+        EXPECT_EQ(b.control->Width(), Scaled(b.width));
+        EXPECT_EQ(b.control->Height(), Scaled(b.height));
+    }
+    // The label sizes itself to its caption but stays where it was put.
+    EXPECT_EQ(FrmMain->Label1->Left(), Scaled(32));
+    EXPECT_EQ(FrmMain->Label1->Top(), Scaled(56));
+    EXPECT_GT(FrmMain->Label1->Width(), 0);
+
+    const std::vector<ui::String> lines = {u"Zephrel入门004  by Morvane",
+                                           u"",
+                                           u"1.FrmMain 单向引用 FrmProduct",
+                                           u"",
+                                           u"2.FrmProduct 不准引用 FrmMain",
+                                           u"",
+                                           u"3.用事件把\u201C结果\u201D传到 FrmMain 来",
+                                           u"",
+                                           u"4.此为面向对象之基础",
+                                           u"",
+                                           u"5.需要请私M"};
+    EXPECT_EQ(FrmMain->memInfo->Lines(), lines);
+
+    // The memo is first in tab order, so it has the focus.
+    EXPECT_TRUE(FrmMain->memInfo->Focused());
+    EXPECT_EQ(FrmMain->ActiveControl(), FrmMain->memInfo);
+}
+
+TEST_F(MainFormTest, ButtonOpensAFreshModalProductWindow)
+{
+    TScript script(*driver);
+    script
+        .Then(
+            [&] {
+                TFrmProduct* product = ShownProduct();
+                EXPECT_EQ(ProductFormsAlive(), 1);
+                EXPECT_EQ(product->Owner(), nullptr);
+                EXPECT_TRUE(product->Modal());
+                EXPECT_EQ(product->Caption(), u"FrmProduct");
+                EXPECT_EQ(product->ClientWidth(), Scaled(307));
+                EXPECT_EQ(product->ClientHeight(), Scaled(264));
+                EXPECT_EQ(product->Label1->Caption(), u"请输入产品名称：");
+                EXPECT_EQ(product->btnDone->Caption(), u"确定");
+                EXPECT_EQ(product->edtProduct->Text(), kDefaultProduct);
+                EXPECT_EQ(driver->SelectedText(*product->edtProduct), kDefaultProduct);
+                EXPECT_TRUE(driver->IsOwnedBy(*product, *FrmMain));
+                // Subscribed by the main form, bound to it.
+                const TOnGetSelectedProduct handler = product->OnGetSelectedProduct;
+                EXPECT_TRUE(handler.Assigned());
+                EXPECT_EQ(handler.Data(), FrmMain);
+                // The main window takes no input meanwhile.
+                driver->Click(*FrmMain->btnGetProduct);
+            },
+            ProductReady)
+        .Then([&] {
+            EXPECT_EQ(ProductFormsAlive(), 1);
+            EXPECT_TRUE(ShownProduct()->FormPeer()->Active());
+            driver->CloseBox(*ShownProduct());
+        });
+    OpenProduct(script);
+}
+
+// Confirming by mouse, by Space and by Enter on the focused button.
+TEST_F(MainFormTest, ConfirmCarriesTheTypedNameBack)
+{
+    struct Way {
+        const char* name;
+        bool byMouse;
+        ui::TKey key;
+    };
+    for (const Way& way :
+         {Way{"mouse", true, ui::TKey::Other}, Way{"space", false, ui::TKey::Space},
+          Way{"enter", false, ui::TKey::Enter}}) {
+        SCOPED_TRACE(way.name);
+        const ui::String typed = u"车床 Lathe-" + ui::FromUtf8(way.name);
+        TScript script(*driver);
+        script.Then([&] { driver->Type(typed); }, ProductReady)
+            .Then([&] {
+                TFrmProduct* product = ShownProduct();
+                EXPECT_EQ(product->edtProduct->Text(), typed);  // typing replaced the selection
+                if (way.byMouse) {
+                    driver->Click(*product->btnDone);
+                } else {
+                    driver->Key(ui::TKey::Tab);
+                }
+            })
+            .Then([&] {
+                if (!way.byMouse) {
+                    EXPECT_TRUE(ShownProduct()->btnDone->Focused());
+                    driver->Key(way.key);
+                }
+            });
+        OpenProduct(script);
+        EXPECT_EQ(FrmMain->edtProduct->Text(), typed);
+        RunUntil([] { return FrmMain->FormPeer()->Active() && FrmMain->btnGetProduct->Focused(); });
+    }
+}
+
+TEST_F(MainFormTest, NameArrivesUnchangedWhateverItHolds)
+{
+    const std::vector<ui::String> names = {
+        u"",
+        ui::String(100000, u'长'),
+        u"\U0002000B\U0001F600 non-BMP",
+        u"tab\there \x01\x1F\x7F bell\a",
+        u"  spaces kept  ",
+        u"\u202Eright-to-left override",
+    };
+    for (const ui::String& name : names) {
+        SCOPED_TRACE(ui::ToUtf8(name.substr(0, 40)));
+        TScript script(*driver);
+        script.Then(
+            [&] {
+                // As a paste would put it there.
+                ShownProduct()->edtProduct->SetText(name);
+                driver->Click(*ShownProduct()->btnDone);
+            },
+            ProductReady);
+        OpenProduct(script);
+        EXPECT_EQ(FrmMain->edtProduct->Text(), name);
+    }
+}
+
+// The same name delivered twice still replaces what the user typed in between: the window's
+// text is what counts, not the text the program gave it last.
+TEST_F(MainFormTest, SameNameAgainReplacesWhatWasTypedSince)
+{
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        TScript script(*driver);
+        script.Then([&] { driver->Click(*ShownProduct()->btnDone); }, ProductReady);
+        OpenProduct(script);
+        EXPECT_EQ(FrmMain->edtProduct->Text(), kDefaultProduct);
+        if (round == 0) {
+            driver->Click(*FrmMain->edtProduct);
+            RunUntil([] { return FrmMain->edtProduct->Focused(); });
+            driver->Type(u"typed over");
+            RunUntil([] { return FrmMain->edtProduct->Text() != kDefaultProduct; });
+        }
+    }
+}
+
+// Close box, Enter in the edit, Esc: none of them confirms, and only the close box closes.
+TEST_F(MainFormTest, ClosingOtherwiseChangesNothing)
+{
+    FrmMain->edtProduct->SetText(u"kept");
+    TScript script(*driver);
+    script
+        .Then(
+            [&] {
+                driver->Type(u"不要");
+                driver->Key(ui::TKey::Enter);
+                driver->Key(ui::TKey::Escape);
+            },
+            ProductReady)
+        .Then([&] {
+            TFrmProduct* product = ShownProduct();
+            ASSERT_NE(product, nullptr);
+            EXPECT_TRUE(product->Modal());
+            EXPECT_EQ(product->ModalResult(), ui::mrNone);
+            EXPECT_EQ(FrmMain->edtProduct->Text(), u"kept");
+            driver->CloseBox(*product);
+        });
+    OpenProduct(script);
+    EXPECT_EQ(FrmMain->edtProduct->Text(), u"kept");
+}
+
+TEST_F(MainFormTest, EveryRequestStartsAfreshAndLeavesNoFormBehind)
+{
+    for (int i = 0; i < 20; ++i) {
+        TScript script(*driver);
+        script.Then(
+            [&] {
+                EXPECT_EQ(ShownProduct()->edtProduct->Text(), kDefaultProduct);
+                EXPECT_EQ(ProductFormsAlive(), 1);
+                driver->Type(u"第" + ui::FromUtf8(std::to_string(i)));
+                if (i % 2 == 0)
+                    driver->Click(*ShownProduct()->btnDone);
+                else
+                    driver->CloseBox(*ShownProduct());
+            },
+            ProductReady);
+        OpenProduct(script);
+        EXPECT_EQ(ProductFormsAlive(), 0);
+        EXPECT_EQ(FrmMain->edtProduct->Text(), u"第" + ui::FromUtf8(std::to_string(i - i % 2)));
+    }
+}
+
+// --- The product form on its own, with subscribers of the test's.
+
+class ProductFormTest : public MainFormTest {
+protected:
+    struct Recorder {
+        std::vector<ui::String> names;
+        bool visibleWhenRaised = false;
+        int resultWhenRaised = -1;
+        TFrmProduct* form = nullptr;
+        void Handle(ui::String AProduct)
+        {
+            names.push_back(AProduct);
+            visibleWhenRaised = form->Visible();
+            resultWhenRaised = form->ModalResult();
+        }
+    };
+
+    int ShowAndConfirm(TFrmProduct& form)
+    {
+        TScript script(*driver);
+        script.Then([&] { driver->Click(*form.btnDone); },
+                    [&] { return form.FormPeer()->Active() && form.edtProduct->Focused(); });
+        script.Start();
+        const int result = form.ShowModal();
+        EXPECT_TRUE(script.Finished());
+        return result;
+    }
+};
+
+TEST_F(ProductFormTest, RaisesTheEventWhileShownAndOnlyThenSetsTheResult)
+{
+    TFrmProduct form(nullptr);
+    Recorder recorder{{}, false, -1, &form};
+    form.OnGetSelectedProduct = ui::Bind<&Recorder::Handle>(&recorder);
+    EXPECT_EQ(ShowAndConfirm(form), ui::mrOk);
+    EXPECT_EQ(recorder.names, std::vector<ui::String>{kDefaultProduct});
+    EXPECT_TRUE(recorder.visibleWhenRaised);
+    EXPECT_EQ(recorder.resultWhenRaised, ui::mrNone);
+    EXPECT_FALSE(form.Visible());
+}
+
+TEST_F(ProductFormTest, SubscribingTwiceKeepsTheSecondAndNoneIsFine)
+{
+    TFrmProduct form(nullptr);
+    Recorder first{{}, false, -1, &form};
+    Recorder second{{}, false, -1, &form};
+    form.OnGetSelectedProduct = ui::Bind<&Recorder::Handle>(&first);
+    form.OnGetSelectedProduct = ui::Bind<&Recorder::Handle>(&second);
+    EXPECT_EQ(ShowAndConfirm(form), ui::mrOk);
+    EXPECT_TRUE(first.names.empty());
+    EXPECT_EQ(second.names.size(), 1U);
+
+    TFrmProduct lonely(nullptr);
+    EXPECT_FALSE(static_cast<TOnGetSelectedProduct>(lonely.OnGetSelectedProduct).Assigned());
+    EXPECT_EQ(ShowAndConfirm(lonely), ui::mrOk);
+}
+
+// The window coming back to the front gives the edit its focus again: what the user typed
+// stays as it was, not selected; only a new entry (by Tab) selects the whole text.
+TEST_F(ProductFormTest, OnlyANewEntrySelectsTheText)
+{
+    TFrmProduct form(nullptr);
+    std::optional<ui::String> afterReturn;
+    std::optional<ui::String> afterTab;
+    TScript script(*driver);
+    script
+        .Then([&] { driver->Type(u"abc"); },
+              [&] { return form.FormPeer()->Active() && form.edtProduct->Focused(); })
+        .Then([&] {
+            // What a backend reports when the active window returns to the edit.
+            ui::PeerEvents::FocusIn(*form.edtProduct, ui::TFocusReason::Other);
+            afterReturn = driver->SelectedText(*form.edtProduct);
+            driver->Key(ui::TKey::Tab);
+        })
+        .Then([&] { driver->Key(ui::TKey::Tab); }, [&] { return form.btnDone->Focused(); })
+        .Then(
+            [&] {
+                afterTab = driver->SelectedText(*form.edtProduct);
+                driver->CloseBox(form);
+            },
+            [&] { return form.edtProduct->Focused(); });
+    script.Start();
+    EXPECT_EQ(form.ShowModal(), ui::mrCancel);
+    EXPECT_TRUE(script.Finished());
+    EXPECT_EQ(afterReturn, ui::String());
+    EXPECT_EQ(afterTab, ui::String(u"abc"));
+}
+
+// A failing subscriber: the error box reports it, the window stays open and modal, and a
+// second confirm works.
+TEST_F(ProductFormTest, FailingSubscriberIsReportedAndTheWindowStays)
+{
+    struct Case {
+        const char* name;
+        std::function<void()> raise;
+        std::optional<ui::String> shown;  // nullopt: no error box at all
+    };
+    const std::vector<Case> cases = {
+        {"ours", [] { throw ui::Exception(u"名称无效"); }, u"名称无效."},
+        {"std", [] { throw std::runtime_error("bad product"); }, u"bad product."},
+        {"ends in a stop", [] { throw ui::Exception(u"Stopped."); }, u"Stopped."},
+        {"ends below the stop", [] { throw ui::Exception(u"Why?!"); }, u"Why?!"},
+        {"empty", [] { throw ui::Exception(u""); }, u""},
+        {"not an exception", [] { throw 42; }, u"Unknown exception."},
+        {"abort", [] { throw ui::EAbort(); }, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        struct Failing {
+            const Case* failure = nullptr;
+            int calls = 0;
+            void Handle(ui::String /*AProduct*/)
+            {
+                if (++calls == 1)
+                    failure->raise();
+            }
+        } subscriber{&c};
+        TFrmProduct form(nullptr);
+        form.OnGetSelectedProduct = ui::Bind<&Failing::Handle>(&subscriber);
+        std::optional<TErrorBox> seen;
+        TScript script(*driver);
+        script.Then([&] { driver->Click(*form.btnDone); },
+                    [&] { return form.FormPeer()->Active() && form.edtProduct->Focused(); });
+        if (c.shown) {
+            script.Then(
+                [&] {
+                    seen = driver->ErrorBox();
+                    driver->DismissErrorBox();
+                },
+                [&] { return driver->ErrorBox().has_value(); });
+        }
+        script
+            .Then(
+                [&] {
+                    EXPECT_FALSE(driver->ErrorBox().has_value());
+                    EXPECT_TRUE(form.Visible());
+                    EXPECT_TRUE(form.Modal());
+                    EXPECT_EQ(form.ModalResult(), ui::mrNone);
+                    driver->Click(*form.btnDone);
+                },
+                [&] { return !driver->ErrorBox().has_value() && subscriber.calls == 1; })
+            .Start();
+        EXPECT_EQ(form.ShowModal(), ui::mrOk);
+        EXPECT_TRUE(script.Finished());
+        EXPECT_EQ(subscriber.calls, 2);
+        if (c.shown) {
+            ASSERT_TRUE(seen.has_value());
+            EXPECT_EQ(seen->Title, ui::Application->Title());
+            EXPECT_EQ(seen->Text, *c.shown);
+            EXPECT_TRUE(seen->ErrorIcon);
+            EXPECT_TRUE(seen->OkButtonOnly);
+        }
+    }
+}
+
+}  // namespace

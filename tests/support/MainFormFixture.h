@@ -1,0 +1,78 @@
+// What the behaviour and soak tests of the forms share: the program's start-up as the entry
+// does it, the end of the main form, a way to handle messages until something holds, and
+// where the product form is.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <functional>
+#include <memory>
+
+#include "forms/uFrmMain.h"
+#include "forms/uFrmProduct.h"
+#include "tests/support/TestDriver.h"
+
+namespace testsupport {
+
+inline int ProductFormsAlive()
+{
+    const auto& forms = ui::Application->Forms();
+    return static_cast<int>(std::count_if(forms.begin(), forms.end(), [](ui::TForm* form) {
+        return dynamic_cast<TFrmProduct*>(form) != nullptr;
+    }));
+}
+
+// The product form on screen, if any.
+inline TFrmProduct* ShownProduct()
+{
+    for (ui::TForm* form : ui::Application->Forms())
+        if (auto* product = dynamic_cast<TFrmProduct*>(form);
+            product != nullptr && product->Visible())
+            return product;
+    return nullptr;
+}
+
+// The product form is on screen, active, with the focus in its edit box.
+inline bool ProductReady()
+{
+    TFrmProduct* product = ShownProduct();
+    return product != nullptr && product->FormPeer()->Active() && product->edtProduct->Focused();
+}
+
+class TMainFormFixture : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        driver = CreateTestDriver();
+        ui::Application->Initialize();
+        ui::Application->MainFormOnTaskBar = true;
+        ui::Application->CreateForm(FrmMain);
+        FrmMain->Show();
+        RunUntil([] { return FrmMain->FormPeer()->Active() && FrmMain->memInfo->Focused(); });
+    }
+
+    void TearDown() override
+    {
+        delete FrmMain;
+        FrmMain = nullptr;
+    }
+
+    // Handles messages until `done` holds; fails the test when it never does.
+    void RunUntil(const std::function<bool()>& done)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!done() && std::chrono::steady_clock::now() < deadline) {
+            bool tick = false;
+            driver->Post([&] { tick = true; }, 1);
+            while (!tick)
+                ui::Application->HandleMessage();
+        }
+        ASSERT_TRUE(done());
+    }
+
+    std::unique_ptr<TTestDriver> driver;
+};
+
+}  // namespace testsupport

@@ -1,0 +1,121 @@
+// The test driver on Qt: input enters through QWindowSystemInterface (QTest's window
+// overloads), the same path as the window system's, so Qt's modality rules apply.
+#include <QApplication>
+#include <QInputMethodEvent>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <QWindow>
+
+#include "tests/support/TestDriver.h"
+#include "ui/qt/QtPeers.h"
+#include "ui/qt/QtString.h"
+
+namespace testsupport {
+
+namespace {
+
+QWidget* WidgetOf(const ui::TControl& control)
+{
+    auto* holder = dynamic_cast<ui::qt::QtWidgetHolder*>(control.Peer());
+    return holder != nullptr ? holder->Widget() : nullptr;
+}
+
+Qt::Key QtKey(ui::TKey key)
+{
+    switch (key) {
+    case ui::TKey::Enter: return Qt::Key_Return;
+    case ui::TKey::Escape: return Qt::Key_Escape;
+    case ui::TKey::Space: return Qt::Key_Space;
+    case ui::TKey::Tab: return Qt::Key_Tab;
+    case ui::TKey::Other: break;
+    }
+    return Qt::Key_A;
+}
+
+class QtTestDriver : public TTestDriver {
+public:
+    void Post(std::function<void()> action, int delayMs) override
+    {
+        QTimer::singleShot(delayMs, qApp, std::move(action));
+    }
+
+    void Click(ui::TControl& control) override
+    {
+        QWidget* widget = WidgetOf(control);
+        QWidget* window = widget->window();
+        const QPoint centre = widget->mapTo(window, widget->rect().center());
+        QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {}, centre);
+    }
+
+    void Key(ui::TKey key) override
+    {
+        QWindow* window = QGuiApplication::focusWindow();
+        if (window != nullptr)
+            QTest::keyClick(window, QtKey(key), {}, 1);
+    }
+
+    void Type(const ui::String& text) override
+    {
+        // An input method's commit: any Unicode arrives as it is, like a paste.
+        QObject* target = QGuiApplication::focusObject();
+        if (target == nullptr)
+            return;
+        QInputMethodEvent event;
+        event.setCommitString(ui::qt::ToQString(text));
+        QCoreApplication::sendEvent(target, &event);
+    }
+
+    void CloseBox(ui::TForm& form) override
+    {
+        // QWindow::close goes through the platform window, as the window manager's request does.
+        WidgetOf(form)->windowHandle()->close();
+    }
+
+    ui::String SelectedText(ui::TEdit& edit) override
+    {
+        auto* lineEdit = qobject_cast<QLineEdit*>(WidgetOf(edit));
+        return lineEdit != nullptr ? ui::qt::FromQString(lineEdit->selectedText()) : ui::String();
+    }
+
+    std::optional<TErrorBox> ErrorBox() override
+    {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (box == nullptr || !box->isVisible())
+            return std::nullopt;
+        TErrorBox info;
+        info.Title = ui::qt::FromQString(box->windowTitle());
+        info.Text = ui::qt::FromQString(box->text());
+        info.ErrorIcon = box->icon() == QMessageBox::Critical;
+        info.OkButtonOnly = box->buttons().size() == 1 && box->button(QMessageBox::Ok) != nullptr;
+        return info;
+    }
+
+    void DismissErrorBox() override
+    {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (box != nullptr && box->button(QMessageBox::Ok) != nullptr)
+            box->button(QMessageBox::Ok)->click();
+    }
+
+    bool IsOwnedBy(ui::TForm& form, ui::TForm& owner) override
+    {
+        QWidget* window = WidgetOf(form);
+        QWidget* ownerWindow = WidgetOf(owner);
+        return window != nullptr && ownerWindow != nullptr &&
+               window->parentWidget() == ownerWindow && window->isWindow() &&
+               (window->windowHandle() == nullptr ||
+                window->windowHandle()->transientParent() == ownerWindow->windowHandle());
+    }
+};
+
+}  // namespace
+
+std::unique_ptr<TTestDriver> CreateTestDriver()
+{
+    return std::make_unique<QtTestDriver>();
+}
+
+}  // namespace testsupport

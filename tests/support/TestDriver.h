@@ -1,0 +1,74 @@
+// How the behaviour tests act as a user would, on whichever backend the test is linked with.
+// Input goes through the window system's own path (so modality applies), never straight into
+// a handler.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include "ui/Forms.h"
+#include "ui/StdCtrls.h"
+
+namespace testsupport {
+
+struct TErrorBox {
+    ui::String Title;
+    ui::String Text;
+    bool ErrorIcon = false;
+    bool OkButtonOnly = false;
+};
+
+class TTestDriver {
+public:
+    virtual ~TTestDriver() = default;
+
+    // Runs `action` from the program's message loop, in whatever loop is running then (a
+    // modal display's, an error box's), after about `delayMs`.
+    virtual void Post(std::function<void()> action, int delayMs = 0) = 0;
+
+    // A left click in the middle of the control, as the mouse would deliver it.
+    virtual void Click(ui::TControl& control) = 0;
+    // A key pressed and released in the window that has the keyboard focus.
+    virtual void Key(ui::TKey key) = 0;
+    // Text typed (or pasted) into the control that has the focus; any Unicode.
+    virtual void Type(const ui::String& text) = 0;
+    // What the window manager's close box does.
+    virtual void CloseBox(ui::TForm& form) = 0;
+
+    virtual ui::String SelectedText(ui::TEdit& edit) = 0;
+    // The error box on screen, if any.
+    virtual std::optional<TErrorBox> ErrorBox() = 0;
+    virtual void DismissErrorBox() = 0;
+    // Whether the window shows, carries a taskbar entry, and belongs to `owner`.
+    virtual bool IsOwnedBy(ui::TForm& form, ui::TForm& owner) = 0;
+};
+
+// Made by the backend the test is linked with.
+std::unique_ptr<TTestDriver> CreateTestDriver();
+
+// Runs the steps one after another from the message loop, each once `ready` holds. A step
+// that never gets ready times out: the application is told to terminate, which ends any modal
+// display, and the rest is skipped.
+class TScript {
+public:
+    explicit TScript(TTestDriver& driver) : FDriver(driver) {}
+    TScript& Then(std::function<void()> step, std::function<bool()> ready = nullptr);
+    void Start();
+    bool Finished() const { return FNext >= FSteps.size(); }
+    bool TimedOut() const { return FTimedOut; }
+
+private:
+    void Poll();
+    struct TStep {
+        std::function<void()> Action;
+        std::function<bool()> Ready;
+    };
+    TTestDriver& FDriver;
+    std::vector<TStep> FSteps;
+    std::size_t FNext = 0;
+    int FWaitedMs = 0;
+    bool FTimedOut = false;
+};
+
+}  // namespace testsupport

@@ -1,0 +1,143 @@
+// The core's small pieces: text conversion, bound events, ownership, and the rules behind
+// the error box and the application's title.
+#include <gtest/gtest.h>
+
+#include "ui/Event.h"
+#include "ui/Forms.h"
+#include "ui/Property.h"
+#include "ui/UString.h"
+
+namespace {
+
+TEST(Text, ConvertsBetweenUtf8AndUtf16)
+{
+    struct Case {
+        std::string utf8;
+        ui::String utf16;
+    };
+    for (const Case& c :
+         std::vector<Case>{{"", u""},
+                           {"abc", u"abc"},
+                           {"数控车床001", u"数控车床001"},
+                           {"\xF0\xA0\x80\x8B\xF0\x9F\x98\x80", u"\U0002000B\U0001F600"},
+                           {std::string("nul\0in", 6), ui::String(u"nul\0in", 6)}}) {
+        SCOPED_TRACE(c.utf8);
+        EXPECT_EQ(ui::FromUtf8(c.utf8), c.utf16);
+        EXPECT_EQ(ui::ToUtf8(c.utf16), c.utf8);
+    }
+}
+
+TEST(Text, ReplacesWhatCannotBeConverted)
+{
+    EXPECT_EQ(ui::FromUtf8("a\xFF"
+                           "b"),
+              u"a\uFFFDb");
+    // One replacement for each bad sequence.
+    EXPECT_EQ(ui::FromUtf8("\xC0\xAF"), u"\uFFFD");          // overlong
+    EXPECT_EQ(ui::FromUtf8("\xED\xA0\x80"), u"\uFFFD");      // an encoded surrogate
+    EXPECT_EQ(ui::FromUtf8("\xF4\x90\x80\x80"), u"\uFFFD");  // beyond U+10FFFF
+    EXPECT_EQ(ui::FromUtf8("\xE6\x95"), u"\uFFFD");          // cut short
+    EXPECT_EQ(ui::ToUtf8(ui::String(1, u'\xD800') + u"x"), "\xEF\xBF\xBDx");
+    EXPECT_EQ(ui::ToUtf8(ui::String(1, u'\xDC00')), "\xEF\xBF\xBD");
+}
+
+struct Target {
+    std::vector<ui::String> got;
+    void Take(ui::String AValue) { got.push_back(AValue); }
+    void Other(ui::String AValue) { got.push_back(u"other:" + AValue); }
+};
+
+TEST(Event, BindsARoutineToAnObject)
+{
+    ui::TEvent<ui::String> unassigned;
+    EXPECT_FALSE(unassigned.Assigned());
+    Target a;
+    Target b;
+    const auto toA = ui::Bind<&Target::Take>(&a);
+    const auto toB = ui::Bind<&Target::Take>(&b);
+    EXPECT_TRUE(toA.Assigned());
+    EXPECT_EQ(toA.Data(), &a);
+    EXPECT_NE(toA, toB);
+    EXPECT_NE(toA, ui::Bind<&Target::Other>(&a));
+    EXPECT_EQ(toA, ui::Bind<&Target::Take>(&a));
+    const auto copy = toA;
+    copy(u"x");
+    toB(u"y");
+    EXPECT_EQ(a.got, std::vector<ui::String>{u"x"});
+    EXPECT_EQ(b.got, std::vector<ui::String>{u"y"});
+}
+
+class Counted : public ui::TComponent {
+public:
+    Counted(ui::TComponent* owner, int& alive) : ui::TComponent(owner), FAlive(alive) { ++FAlive; }
+    ~Counted() override { --FAlive; }
+
+private:
+    int& FAlive;
+};
+
+TEST(Component, OwnerFreesWhatItOwns)
+{
+    int alive = 0;
+    auto* root = new Counted(nullptr, alive);
+    auto* child = new Counted(root, alive);
+    new Counted(child, alive);
+    auto* early = new Counted(root, alive);
+    EXPECT_EQ(alive, 4);
+    EXPECT_EQ(root->ComponentCount(), 2);
+    delete early;  // leaves its owner
+    EXPECT_EQ(root->ComponentCount(), 1);
+    EXPECT_EQ(root->Component(0), child);
+    delete root;
+    EXPECT_EQ(alive, 0);
+}
+
+TEST(ErrorBox, AppendsAFullStopUnlessTheMessageEndsAtOrBelowIt)
+{
+    struct Case {
+        ui::String message, shown;
+    };
+    for (const Case& c : std::vector<Case>{{u"", u""},
+                                           {u"Failed", u"Failed."},
+                                           {u"Failed.", u"Failed."},
+                                           {u"Why?", u"Why?."},  // '?' is above '.'
+                                           {u"Wow!", u"Wow!"},   // '!' is below it
+                                           {u"a-", u"a-"},
+                                           {u"a/", u"a/."},
+                                           {u"space ", u"space "},
+                                           {u"失败", u"失败."},
+                                           {u"\U0001F600", u"\U0001F600."}}) {
+        SCOPED_TRACE(ui::ToUtf8(c.message));
+        EXPECT_EQ(ui::TApplication::ErrorBoxText(c.message), c.shown);
+    }
+}
+
+TEST(Application, TitleComesFromTheProgramFileName)
+{
+    struct Case {
+        ui::String path, title;
+    };
+    for (const Case& c :
+         std::vector<Case>{{u"/usr/bin/ProductDemo", u"Productdemo"},
+                           {u"C:\\Program Files\\Demo\\ProductDemo.exe", u"Productdemo"},
+                           {u"Z:/build/ProductDemo.exe", u"Productdemo"},
+                           {u"my.tool.v2.exe", u"my"},  // the first letter stays as it is
+                           {u"MY.EXE", u"My"},
+                           {u"ABC", u"Abc"},
+                           {u"x", u"x"},
+                           {u"", u""}}) {
+        SCOPED_TRACE(ui::ToUtf8(c.path));
+        EXPECT_EQ(ui::TApplication::TitleFromExeName(c.path), c.title);
+    }
+}
+
+TEST(Scaling, RoundsToTheNearestPixel)
+{
+    EXPECT_EQ(ui::MulDiv(121, 144, 96), 182);
+    EXPECT_EQ(ui::MulDiv(278, 144, 96), 417);
+    EXPECT_EQ(ui::MulDiv(-11, 144, 96), -17);
+    EXPECT_EQ(ui::MulDiv(13, 120, 96), 16);
+    EXPECT_EQ(ui::MulDiv(1 << 20, 480, 96), 5 << 20);
+}
+
+}  // namespace

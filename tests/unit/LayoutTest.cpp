@@ -1,0 +1,184 @@
+// The stored layout reader: what it accepts, and that it refuses everything else by name.
+#include <gtest/gtest.h>
+
+#include "ui/Exceptions.h"
+#include "ui/Forms.h"
+#include "ui/Layout.h"
+#include "ui/StdCtrls.h"
+
+namespace {
+
+class TSample : public ui::TForm {
+public:
+    ui::TEdit* edtName = nullptr;
+    ui::TButton* btnGo = nullptr;
+    ui::TMemo* memNotes = nullptr;
+    int clicks = 0;
+    void btnGoClick(ui::TObject* /*Sender*/) { ++clicks; }
+
+    TSample() : ui::TForm(nullptr) {}
+    void Read(std::string_view text)
+    {
+        ui::ReadLayoutText(*this, StaticClass(), Published(), "sample.form", text);
+    }
+
+    static const ui::TPublished& Published()
+    {
+        static const ui::TPublished published = ui::TPublished("TSample")
+                                                    .Field("edtName", &TSample::edtName)
+                                                    .Field("btnGo", &TSample::btnGo)
+                                                    .Field("memNotes", &TSample::memNotes)
+                                                    .Method<&TSample::btnGoClick>("btnGoClick");
+        return published;
+    }
+};
+
+constexpr std::string_view kGood = R"(object Sample: TSample
+  Caption = 'It''s ' + #25968#25511 + 'ok'
+  ClientWidth = 200
+  ClientHeight = 100
+  Font.Height = -11
+  Font.Name = 'Tahoma'
+  Font.Style = [fsBold, fsItalic]
+  // a comment
+  object edtName: TEdit
+    Left = -5
+    Top = 7
+    Text = ''
+    TabOrder = 1
+  end
+  object btnGo: TButton
+    Caption = '确定'
+    OnClick = btnGoClick
+    TabOrder = 0
+  end
+  object memNotes: TMemo
+    Lines = (
+      'one'
+      ''
+      'three'#13'x')
+  end
+end
+)";
+
+TEST(LayoutReader, ReadsEveryKindOfValue)
+{
+    TSample form;
+    form.Read(kGood);
+    EXPECT_EQ(form.Name(), u"Sample");
+    EXPECT_EQ(form.Caption(), u"It's 数控ok");
+    EXPECT_EQ(form.ClientWidth(), 200);
+    EXPECT_EQ(form.Font().Styles,
+              static_cast<int>(ui::TFontStyle::Bold) | static_cast<int>(ui::TFontStyle::Italic));
+    ASSERT_NE(form.edtName, nullptr);
+    ASSERT_NE(form.btnGo, nullptr);
+    ASSERT_NE(form.memNotes, nullptr);
+    EXPECT_EQ(form.edtName->Left(), -5);
+    EXPECT_EQ(form.edtName->Parent(), &form);
+    EXPECT_EQ(form.edtName->Owner(), &form);
+    // Children follow the form's font unless they set their own.
+    EXPECT_EQ(form.edtName->Font().Height, -11);
+    EXPECT_EQ(form.btnGo->Caption(), u"确定");
+    EXPECT_EQ(form.btnGo->TabOrder(), 0);
+    EXPECT_EQ(form.edtName->TabOrder(), 1);
+    EXPECT_EQ(form.memNotes->Lines(), (std::vector<ui::String>{u"one", u"", u"three", u"x"}));
+    form.btnGo->Click();
+    EXPECT_EQ(form.clicks, 1);
+}
+
+TEST(LayoutReader, RefusesBadLayoutsNamingTheLineAndTheName)
+{
+    const std::string head = "object Sample: TSample\n";
+    const std::string children =
+        "  object edtName: TEdit\n  end\n  object btnGo: TButton\n  end\n  object memNotes: "
+        "TMemo\n  end\n";
+    struct Case {
+        std::string text;
+        std::string expected;  // a part of the message after "sample.form:"
+    };
+    const std::vector<Case> cases = {
+        {"", "1: expected 'object', found the end of the layout"},
+        {"object Sample TSample\nend\n", "1: expected ':'"},
+        {"object Sample: TOther\nend\n", "1: the layout is for 'TOther', not for 'TSample'"},
+        {head + "  Caption = 'open\nend\n", "2: unterminated string"},
+        {head + "  Bogus = 1\n" + children + "end\n", "2: unknown property 'Bogus' of 'TSample'"},
+        {head + "  Caption = 12\n" + children + "end\n", "2: TSample.Caption: expected a string"},
+        {head + "  ClientWidth = 'wide'\n" + children + "end\n",
+         "2: TSample.ClientWidth: expected an integer"},
+        {head + "  ClientWidth = 99999999999\n", "2: integer out of range"},
+        {head + "  Color = clPurple\n", "2: TSample.Color: unknown colour 'clPurple'"},
+        {head + "  Caption = 'a'\n  Caption = 'b'\n", "3: property 'Caption' is set twice"},
+        {head + "  object edtName: TSpinEdit\n  end\nend\n", "2: unknown class 'TSpinEdit'"},
+        {head + "  object edtOther: TEdit\n  end\nend\n",
+         "2: unknown field 'edtOther' in 'TSample'"},
+        {head + "  object edtName: TButton\n  end\nend\n",
+         "2: the field 'edtName' is a 'TEdit', not a 'TButton'"},
+        {head + "  object edtName: TEdit\n    OnClick = btnGoClik\n  end\nend\n",
+         "3: TEdit.OnClick: unknown handler 'btnGoClik' in 'TSample'"},
+        {head + "  object edtName: TEdit\n    Lines = ('a')\n  end\nend\n",
+         "3: unknown property 'Lines' of 'TEdit'"},
+        {head + "  object edtName: TEdit\n  end\n  object edtName: TEdit\n  end\nend\n",
+         "4: a component named 'edtName' already exists"},
+        {head + children, "8: expected a property, 'object' or 'end', found the end of the layout"},
+        {head + children + "end\nend\n", "9: text after the end of the layout: 'end'"},
+        {head + "  object edtName: TEdit\n  end\nend\n",
+         "the layout has no component for the field 'btnGo'"},
+        {head + "  Caption = 'a' +\n", "3: expected a string after '+'"},
+        {head + "  Caption = #\n", "2: bad character code after '#'"},
+        {head + "  Caption = #70000\n", "2: bad character code after '#'"},
+        {head + "  Caption = \x01\n", "2: unexpected character '\\x01'"},
+        {head + "  Font.Style = [fsBold fsItalic]\n", "2: expected ','"},
+        {head + "  Font.Style = [fsShiny]\n",
+         "2: TSample.Font.Style: unknown font style 'fsShiny'"},
+        {head + "  object memNotes: TMemo\n    Lines = ('a' 3)\n  end\nend\n",
+         "3: TMemo.Lines: expected a string"},
+        {head + "  object memNotes: TMemo\n    Lines = ('a'\n", "4: unterminated list"},
+        {head + "  ClientWidth = 12px\n", "2: malformed number '12p'"},
+        {head + std::string(40, '('), "2: expected a property"},
+        {head + "  Caption = " + std::string(40, '('), "2: values nested too deeply"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        TSample form;
+        try {
+            form.Read(c.text);
+            ADD_FAILURE() << "accepted";
+        } catch (const ui::ELayoutError& e) {
+            const std::string message = ui::ToUtf8(e.Message());
+            EXPECT_EQ(message.rfind("sample.form:", 0), 0U) << message;
+            EXPECT_NE(message.find(c.expected), std::string::npos) << message;
+        }
+    }
+}
+
+}  // namespace
+
+namespace {
+
+class TBrokenForm : public ui::TForm {
+public:
+    explicit TBrokenForm(ui::TComponent* AOwner) : ui::TForm(AOwner)
+    {
+        static const ui::TPublished published("TBrokenForm");
+        ReadLayout(published, "broken.form", "object Broken: TBrokenForm\n  Wrong = 1\nend\n");
+    }
+};
+
+TEST(LayoutReader, AFormThatCannotBeBuiltLeavesNothingBehind)
+{
+    TBrokenForm* reference = nullptr;
+    const auto formsBefore = ui::Application->Forms().size();
+    try {
+        ui::Application->CreateForm(reference);
+        ADD_FAILURE() << "built";
+    } catch (const ui::ELayoutError& e) {
+        EXPECT_EQ(ui::ToUtf8(e.Message()),
+                  "broken.form:2: unknown property 'Wrong' of 'TBrokenForm'");
+    }
+    EXPECT_EQ(reference, nullptr);
+    EXPECT_EQ(ui::Application->Forms().size(), formsBefore);
+    EXPECT_EQ(ui::Application->ComponentCount(), 0);
+    EXPECT_EQ(ui::Application->MainForm(), nullptr);
+}
+
+}  // namespace

@@ -1,0 +1,185 @@
+// What the Win32 benchmarks share, ours and the reference alike: the first-paint watch, clicks
+// posted as the mouse's, and the cycle driver. Wall-clock only: under Wine, callgrind would
+// count Wine more than either program.
+#pragma once
+
+#include <windows.h>
+
+#include <commctrl.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "bench/CycleOptions.h"
+
+namespace bench {
+
+using Clock = std::chrono::steady_clock;
+
+// Runs posted actions from whatever message loop runs then, through a message-only window.
+class TPoster {
+public:
+    TPoster()
+    {
+        WNDCLASSEXW windowClass{};
+        windowClass.cbSize = sizeof(windowClass);
+        windowClass.lpfnWndProc = &WindowProc;
+        windowClass.hInstance = GetModuleHandleW(nullptr);
+        windowClass.lpszClassName = L"ProductDemo.Bench";
+        RegisterClassExW(&windowClass);
+        FWindow = CreateWindowExW(0, windowClass.lpszClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE,
+                                  nullptr, windowClass.hInstance, nullptr);
+        SetWindowLongPtrW(FWindow, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+    }
+    TPoster(const TPoster&) = delete;
+    TPoster& operator=(const TPoster&) = delete;
+
+    void Post(std::function<void()> action)
+    {
+        FActions.push_back(std::move(action));
+        PostMessageW(FWindow, WM_APP, 0, 0);
+    }
+
+private:
+    static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+    {
+        if (message != WM_APP)
+            return DefWindowProcW(window, message, wParam, lParam);
+        auto* self = reinterpret_cast<TPoster*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+        std::function<void()> action = std::move(self->FActions.front());
+        self->FActions.erase(self->FActions.begin());
+        action();  // may run a modal loop, inside which the next posts run
+        return 0;
+    }
+
+    HWND FWindow = nullptr;
+    std::vector<std::function<void()>> FActions;
+};
+
+inline TPoster& Poster()
+{
+    static TPoster poster;
+    return poster;
+}
+
+// A left click in the middle of `window`, posted as the system posts the mouse's.
+inline void PostClick(HWND window)
+{
+    RECT client;
+    GetClientRect(window, &client);
+    const LPARAM centre = MAKELPARAM(client.right / 2, client.bottom / 2);
+    PostMessageW(window, WM_LBUTTONDOWN, MK_LBUTTON, centre);
+    PostMessageW(window, WM_LBUTTONUP, 0, centre);
+}
+
+// Calls `reached` once, after `window` has handled its first WM_PAINT.
+class TFirstPaintWatch {
+public:
+    TFirstPaintWatch(HWND window, std::function<void()> reached)
+        : FWindow(window), FReached(std::move(reached))
+    {
+        SetWindowSubclass(window, &SubclassProc, 1, reinterpret_cast<DWORD_PTR>(this));
+    }
+    ~TFirstPaintWatch() { Remove(); }
+    TFirstPaintWatch(const TFirstPaintWatch&) = delete;
+    TFirstPaintWatch& operator=(const TFirstPaintWatch&) = delete;
+
+private:
+    void Remove()
+    {
+        if (FWindow != nullptr)
+            RemoveWindowSubclass(FWindow, &SubclassProc, 1);
+        FWindow = nullptr;
+    }
+
+    static LRESULT CALLBACK SubclassProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam,
+                                         UINT_PTR /*id*/, DWORD_PTR data)
+    {
+        auto* self = reinterpret_cast<TFirstPaintWatch*>(data);
+        const LRESULT result = DefSubclassProc(window, message, wParam, lParam);
+        if (message == WM_PAINT && self->FWindow != nullptr) {
+            self->Remove();
+            self->FReached();
+        } else if (message == WM_NCDESTROY) {
+            self->Remove();
+        }
+        return result;
+    }
+
+    HWND FWindow;
+    std::function<void()> FReached;
+};
+
+// Start-up: the time from main's start to the first paint, printed for run-wine.sh.
+inline void PrintFirstPaint(Clock::time_point start, Clock::time_point painted)
+{
+    const std::chrono::duration<double> took = painted - start;
+    std::printf("main_to_paint_s=%.6f\n", took.count());
+}
+
+// One open-confirm cycle: `open` posts the click on the main window's button; from the loop
+// (`step` handles messages), `confirm` runs once `ready` holds (the product window active,
+// its edit focused), and the cycle ends when `closed` holds.
+struct TCycle {
+    std::function<void()> Open;
+    std::function<bool()> Ready;
+    std::function<void()> Confirm;
+    std::function<bool()> Closed;
+    std::function<void()> Step;
+};
+
+inline void RunCycle(const TCycle& cycle)
+{
+    bool confirmed = false;
+    const auto deadline = Clock::now() + std::chrono::seconds(20);
+    std::function<void()> poll = [&] {
+        if (cycle.Ready()) {
+            confirmed = true;
+            cycle.Confirm();
+        } else if (Clock::now() < deadline) {
+            Poster().Post(poll);
+        }
+    };
+    Poster().Post(poll);
+    cycle.Open();
+    while (!(confirmed && cycle.Closed())) {
+        if (Clock::now() > deadline) {
+            std::fprintf(stderr, "the product window did not open, confirm and close\n");
+            std::exit(1);
+        }
+        cycle.Step();
+    }
+}
+
+// Command line: [--cycles N] [--batches B] [--warmup W].
+inline int RunCycles(int argc, char** argv, const TCycle& cycle)
+{
+    const TCycleOptions options = ParseCycleOptions(argc, argv);
+    const int cycles = options.Cycles;
+    const int batches = options.Batches;
+    const int warmup = options.Warmup;
+    for (int i = 0; i < warmup; ++i)
+        RunCycle(cycle);
+    std::vector<double> perCycle;
+    const int perBatch = cycles / batches;
+    for (int b = 0; b < batches; ++b) {
+        const auto start = Clock::now();
+        for (int i = 0; i < perBatch; ++i)
+            RunCycle(cycle);
+        const std::chrono::duration<double> took = Clock::now() - start;
+        perCycle.push_back(took.count() / perBatch);
+    }
+    std::sort(perCycle.begin(), perCycle.end());
+    const std::size_t n = perCycle.size();
+    const double median =
+        n % 2 == 1 ? perCycle[n / 2] : (perCycle[n / 2 - 1] + perCycle[n / 2]) / 2;
+    std::printf("cycles=%d\ncycle_s=%.7f\n", perBatch * batches, median);
+    return 0;
+}
+
+}  // namespace bench

@@ -1,0 +1,70 @@
+// Open-confirm cycles in one process on Win32, with clicks posted as the mouse's; see
+// BenchWin32.h for the options.
+#include <algorithm>
+
+#include "bench/BenchWin32.h"
+#include "forms/uFrmMain.h"
+#include "forms/uFrmProduct.h"
+#include "ui/win32/Win32Peers.h"
+
+namespace {
+
+HWND HandleOf(const ui::TControl& control)
+{
+    return dynamic_cast<ui::win32::Win32WindowHolder*>(control.Peer())->Handle();
+}
+
+TFrmProduct* ShownProduct()
+{
+    for (ui::TForm* form : ui::Application->Forms())
+        if (auto* product = dynamic_cast<TFrmProduct*>(form);
+            product != nullptr && product->Visible())
+            return product;
+    return nullptr;
+}
+
+bool ProductAlive()
+{
+    const auto& forms = ui::Application->Forms();
+    return std::any_of(forms.begin(), forms.end(),
+                       [](ui::TForm* form) { return dynamic_cast<TFrmProduct*>(form) != nullptr; });
+}
+
+// One turn of the loop; the post makes sure that a wait for a message ends.
+void Step()
+{
+    bench::Poster().Post([] {});
+    ui::Application->HandleMessage();
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    ui::Application->Initialize();
+    ui::Application->MainFormOnTaskBar = true;
+    ui::Application->CreateForm(FrmMain);
+    FrmMain->Show();
+    while (!(FrmMain->FormPeer()->Active() && FrmMain->memInfo->Focused()))
+        Step();
+
+    const bench::TCycle cycle{
+        [] { bench::PostClick(HandleOf(*FrmMain->btnGetProduct)); },
+        [] {
+            TFrmProduct* product = ShownProduct();
+            return product != nullptr && product->FormPeer()->Active() &&
+                   product->edtProduct->Focused();
+        },
+        [] { bench::PostClick(HandleOf(*ShownProduct()->btnDone)); },
+        [] { return !ProductAlive(); },
+        &Step,
+    };
+    int result = bench::RunCycles(argc, argv, cycle);
+    if (FrmMain->edtProduct->Text() != u"数控车床001") {
+        std::fprintf(stderr, "the name did not come back\n");
+        result = 1;
+    }
+    delete FrmMain;  // as the behaviour tests do, without Run
+    FrmMain = nullptr;
+    return result;
+}

@@ -1,0 +1,68 @@
+#!/usr/bin/env bash
+# The Windows benchmarks under Wine, for bench/run.sh: start-up and open-confirm cycles of
+# ProductDemo's Win32 build beside bench/reference_win32.cpp, wall-clock only. Writes
+# wine-*.txt (key=value) into RESULTS; does nothing when there is no mingw-w64 or Wine.
+#   bench/run-wine.sh RESULTS RUNS CYCLES
+set -euo pipefail
+cd "$(dirname "$0")/.."
+results=$1
+runs=$2
+cycles=$3
+build=${BENCH_WIN32_BUILD_DIR:-build-win32}
+
+if ! command -v i686-w64-mingw32-g++-posix >/dev/null || ! command -v wine >/dev/null; then
+  echo "No mingw-w64 or no Wine: the Windows benchmarks are skipped"
+  exit 0
+fi
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+      -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake
+cmake --build "$build" --target bench_startup bench_cycles reference_win32
+bin=$PWD/$build/bench
+
+# shellcheck source=tests/env/display.sh
+source tests/env/display.sh
+# shellcheck source=tests/env/wine-prefix.sh
+source tests/env/wine-prefix.sh
+display_start 96
+trap 'wine_stop; display_stop' EXIT
+wine_prefix_init "${WINE_RUN_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/productdemo-wine}" 96
+wineserver -p  # one Wine session for every run: a program's start then costs no server start
+
+ours_startup=(wine "$bin/bench_startup.exe")
+ref_startup=(wine "$bin/reference_win32.exe" startup)
+for _ in 1 2 3; do "${ours_startup[@]}" >/dev/null; "${ref_startup[@]}" >/dev/null; done
+
+# Each program start under Wine: hyperfine, or a timing loop without it.
+if command -v hyperfine >/dev/null; then
+  hyperfine -N --style none --warmup 2 --runs "$runs" --export-json "$results/wine-startup.json" \
+    -n ours "${ours_startup[*]}" -n reference "${ref_startup[*]}"
+  /usr/bin/python3 - "$results/wine-startup.json" >"$results/wine-startup.txt" <<'PY'
+import json, sys
+for r in json.load(open(sys.argv[1]))["results"]:
+    print(("ours" if r["command"] == "ours" else "ref") + "_startup_s=" + str(r["median"]))
+PY
+else
+  for who in ours ref; do
+    for ((i = 0; i < runs; i++)); do
+      start=$(date +%s%N)
+      if [ $who = ours ]; then "${ours_startup[@]}" >/dev/null; else "${ref_startup[@]}" >/dev/null; fi
+      echo "${who}_startup_s=$(( $(date +%s%N) - start ))e-9" >>"$results/wine-startup.txt"
+    done
+  done
+fi
+
+# From main's start to the first paint, in the program: Wine's own start left out.
+for i in 1 2 3 4 5; do
+  "${ours_startup[@]}" | sed 's/^main_to_paint_s=/ours_paint_s=/' >"$results/wine-paint-ours.$i.txt"
+  "${ref_startup[@]}" | sed 's/^main_to_paint_s=/ref_paint_s=/' >"$results/wine-paint-ref.$i.txt"
+done
+
+# Every cycle waits on the X server and the window manager (~20 ms), so fewer of them.
+wine_cycles=$(( cycles < 300 ? cycles : 300 ))
+for i in 1 2 3; do
+  wine "$bin/bench_cycles.exe" --cycles "$wine_cycles" | sed -n 's/^cycle_s=/ours_cycle_s=/p' \
+    >"$results/wine-cycles-ours.$i.txt"
+  wine "$bin/reference_win32.exe" cycles --cycles "$wine_cycles" | sed -n 's/^cycle_s=/ref_cycle_s=/p' \
+    >"$results/wine-cycles-ref.$i.txt"
+done
+echo "wine_cycles=$wine_cycles" >"$results/wine-meta.txt"

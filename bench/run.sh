@@ -1,0 +1,121 @@
+#!/usr/bin/env bash
+# Benchmarks ProductDemo beside a reference written straight on the toolkit, in the same run,
+# and writes build/bench/report.md (printed at the end). Numbers only: nothing here passes
+# or fails, and test.sh does not run it.
+#
+#   bench/run.sh [--xcb] [--runs N] [--cycles N]
+#
+#   --xcb       run on a private Xvfb display with openbox instead of Qt's offscreen platform
+#               (closer to a desktop, but the wall-clock then mostly measures the X server
+#               and the window manager)
+#   --runs N    start-ups timed per program (default 20)
+#   --cycles N  open-confirm cycles per measurement (default 1000)
+#
+# Installs what it measures with first (scripts/install-deps.sh bench: valgrind, hyperfine).
+# BENCH_BUILD_DIR picks another build folder than build/.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$PWD
+
+platform=offscreen
+runs=20
+cycles=1000
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --xcb) platform=xcb ;;
+    --runs) runs=$2; shift ;;
+    --cycles) cycles=$2; shift ;;
+    *) echo "usage: $0 [--xcb] [--runs N] [--cycles N]" >&2; exit 2 ;;
+  esac
+  shift
+done
+
+scripts/install-deps.sh bench
+
+build=${BENCH_BUILD_DIR:-build}
+out=$build/bench
+results=$out/results
+rm -rf "$results"
+mkdir -p "$results/callgrind"
+log=$out/run.log
+: >"$log"
+say() { printf '%s\n' "$*" >&2; }
+
+say "Building (log: $log)"
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >>"$log"
+cmake --build "$build" --target bench_startup bench_cycles reference_qt >>"$log"
+
+bin=$root/$build/bench
+ours_startup=("$bin/bench_startup")
+ref_startup=("$bin/reference_qt" startup)
+ours_cycles=("$bin/bench_cycles")
+ref_cycles=("$bin/reference_qt" cycles)
+
+export QT_QPA_PLATFORM=$platform
+export QT_HASH_SEED=0  # the same hash order every run, so instruction counts repeat
+export LC_ALL=C.UTF-8
+XDG_RUNTIME_DIR=$(mktemp -d)
+export XDG_RUNTIME_DIR
+cleanup() { rm -rf "$XDG_RUNTIME_DIR"; }
+if [ "$platform" = xcb ]; then
+  # shellcheck source=tests/env/display.sh
+  source tests/env/display.sh
+  display_start 96 >>"$log" 2>&1
+  cleanup() { display_stop; rm -rf "$XDG_RUNTIME_DIR"; }
+fi
+trap cleanup EXIT
+
+# Each program's output lines key=value go into a file per run; its chatter to the log.
+run_to() { local file=$1; shift; "$@" >"$file" 2>>"$log"; }
+
+say "Warming up"
+for _ in 1 2 3; do
+  run_to /dev/null "${ours_startup[@]}"
+  run_to /dev/null "${ref_startup[@]}"
+done
+
+say "Start-up wall-clock, $runs runs each"
+if command -v hyperfine >/dev/null; then
+  hyperfine -N --style none --warmup 3 --runs "$runs" \
+    --export-json "$results/startup.json" \
+    -n ours "${ours_startup[*]}" -n reference "${ref_startup[*]}" >>"$log" 2>&1
+else
+  for who in ours ref; do
+    if [ $who = ours ]; then cmd=("${ours_startup[@]}"); else cmd=("${ref_startup[@]}"); fi
+    for ((i = 0; i < runs; i++)); do
+      start=$(date +%s%N)
+      "${cmd[@]}" >/dev/null 2>>"$log"
+      echo $(( $(date +%s%N) - start )) >>"$results/startup-$who.ns"
+    done
+  done
+fi
+
+say "Memory at first paint, 5 runs each"
+for i in 1 2 3 4 5; do
+  run_to "$results/memory-ours.$i" "${ours_startup[@]}"
+  run_to "$results/memory-ref.$i" "${ref_startup[@]}"
+done
+
+say "Open-confirm cycles wall-clock, 3 runs of $cycles each"
+for i in 1 2 3; do
+  run_to "$results/cycles-ours.$i" "${ours_cycles[@]}" --cycles "$cycles"
+  run_to "$results/cycles-ref.$i" "${ref_cycles[@]}" --cycles "$cycles"
+done
+
+say "Instructions under callgrind (start-up, then $cycles cycles; takes a minute or two)"
+cg() { local name=$1; shift; valgrind --tool=callgrind --callgrind-out-file="$results/callgrind/$name.out" "$@" >/dev/null 2>>"$log"; }
+cg startup-ours "${ours_startup[@]}" &
+cg startup-ref "${ref_startup[@]}" &
+wait
+cg cycles-ours --instr-atstart=no "${ours_cycles[@]}" --cycles "$cycles" &
+cg cycles-ref --instr-atstart=no "${ref_cycles[@]}" --cycles "$cycles" &
+wait
+
+# The Windows programs under Wine, when the Win32 build has them.
+if [ -x bench/run-wine.sh ]; then
+  say "Windows start-up and cycles under Wine (wall-clock)"
+  bench/run-wine.sh "$results" "$runs" "$cycles" >>"$log" 2>&1 || say "The Wine benchmarks failed; see $log"
+fi
+
+/usr/bin/python3 bench/report.py "$results" "$platform" "$runs" "$cycles" >"$out/report.md"
+cat "$out/report.md"

@@ -1,0 +1,76 @@
+#!/usr/bin/env bash
+# Installs what building, running and testing ProductDemo needs on Debian 12.
+#   scripts/install-deps.sh linux     the Linux program (Qt 6) and its tests
+#   scripts/install-deps.sh windows   the Windows program (mingw-w64, Wine) and its tests
+#   scripts/install-deps.sh all       both
+#   scripts/install-deps.sh bench     what bench/run.sh measures with, on top of both
+# Runs apt-get as root directly, otherwise through sudo (and says so). Does nothing when
+# everything is already there.
+set -euo pipefail
+
+what=${1:-all}
+
+common=(cmake ninja-build g++ pkg-config python3 xvfb xauth openbox xdotool x11-utils
+        x11-xserver-utils xclip
+        imagemagick python3-pil fonts-wqy-microhei fonts-dejavu-core file)
+linux=(qt6-base-dev libxcb1-dev libgtest-dev googletest
+       dpkg-dev desktop-file-utils appstream clang-format-14 clang-tidy-14
+       clang-14 libclang-rt-14-dev)
+windows=(g++-mingw-w64-i686-posix mingw-w64-i686-dev binutils-mingw-w64-i686 googletest
+         wine wine32:i386 fonts-wine python3-pefile
+         # Recommends of libwine:i386 that --no-install-recommends leaves out: the X
+         # extensions Wine's windows, clipboard and input need.
+         libxfixes3:i386 libxrender1:i386 libxrandr2:i386 libxi6:i386 libxinerama1:i386
+         libxcursor1:i386 libxcomposite1:i386 libxxf86vm1:i386)
+
+packages=("${common[@]}")
+case "$what" in
+  linux) packages+=("${linux[@]}") ;;
+  windows) packages+=("${windows[@]}") ;;
+  all) packages+=("${linux[@]}" "${windows[@]}") ;;
+  bench) packages+=("${linux[@]}" "${windows[@]}" valgrind hyperfine) ;;
+  *) echo "usage: $0 linux|windows|all|bench" >&2; exit 2 ;;
+esac
+
+missing=()
+for p in "${packages[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+    missing+=("$p")
+  fi
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+if [ "$(id -u)" -eq 0 ]; then
+  as_root=()
+elif command -v sudo >/dev/null; then
+  echo "Installing with sudo: ${missing[*]}"
+  as_root=(sudo)
+else
+  echo "These packages are missing and I am neither root nor able to use sudo:" >&2
+  echo "  ${missing[*]}" >&2
+  exit 1
+fi
+
+needs_i386=false
+for p in "${missing[@]}"; do [[ $p == *:i386 ]] && needs_i386=true; done
+if $needs_i386 && ! dpkg --print-foreign-architectures | grep -qx i386; then
+  echo "Adding the i386 architecture for 32-bit Wine"
+  "${as_root[@]}" dpkg --add-architecture i386
+fi
+
+export DEBIAN_FRONTEND=noninteractive
+if ! "${as_root[@]}" apt-get update -q || \
+   ! "${as_root[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"; then
+  echo "Could not install: ${missing[*]}" >&2
+  echo "Check the network and the apt sources, then run this again." >&2
+  exit 1
+fi
+
+still=()
+for p in "${missing[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || still+=("$p")
+done
+if [ ${#still[@]} -ne 0 ]; then
+  echo "Still missing after apt-get: ${still[*]}" >&2
+  exit 1
+fi

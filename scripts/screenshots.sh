@@ -1,0 +1,37 @@
+#!/usr/bin/env bash
+# Pictures of both programs at 96 and 144 dpi, each on a private X display with openbox (the
+# Windows one under Wine): the main window, the product window, and the two programs side by
+# side, in build/screenshots/.
+#
+#   scripts/screenshots.sh [--docs]
+#
+#   --docs            also refresh docs/linux-and-windows.png, the picture in README.md
+#   LINUX_BUILD       the Linux build folder, build unless set
+#   WINDOWS_BUILD     the Windows build folder, build-win32 unless set
+#
+# Each program is built first if its folder lacks it or it is out of date.
+set -euo pipefail
+
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+cd "$root"
+linux_build=${LINUX_BUILD:-build}
+windows_build=${WINDOWS_BUILD:-build-win32}
+docs=()
+case ${1:-} in
+    --docs) docs=(--docs docs) ;;
+    "") ;;
+    *) echo "usage: $0 [--docs]" >&2; exit 2 ;;
+esac
+
+if [[ ! -f $linux_build/CMakeCache.txt ]]; then
+    cmake -S . -B "$linux_build" -G Ninja
+fi
+cmake --build "$linux_build" --target ProductDemo
+if [[ ! -f $windows_build/CMakeCache.txt ]]; then
+    cmake -S . -B "$windows_build" -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake
+fi
+cmake --build "$windows_build" --target ProductDemo
+
+# The host's python: Pillow (python3-pil) is Debian's, like the rest of the test tools.
+exec /usr/bin/python3 tests/e2e/screenshots.py --linux "$linux_build/ProductDemo" \
+    --windows "$windows_build/ProductDemo.exe" --out build/screenshots "${docs[@]}"

@@ -1,0 +1,36 @@
+#!/usr/bin/env bash
+# Builds both programs and runs every test: the Linux build, the same tests under
+# AddressSanitizer with leak detection, and the Windows build under Wine.
+# Installs what is missing first (see scripts/install-deps.sh; asks sudo when not root).
+set -euo pipefail
+cd "$(dirname "$0")"
+jobs=$(nproc)
+
+scripts/install-deps.sh all
+
+step() { printf '\n=== %s\n' "$*"; }
+
+step "Linux build and tests"
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+cmake --build build -j "$jobs"
+ctest --test-dir build -j "$jobs" --output-on-failure
+
+step "Layout and static checks of the C++ code"
+scripts/check-format.sh
+scripts/run-clang-tidy.sh
+
+step "Linux tests under AddressSanitizer and LeakSanitizer"
+cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DPRODUCTDEMO_SANITIZE=ON
+cmake --build build-asan -j "$jobs"
+ctest --test-dir build-asan -j "$jobs" --output-on-failure -L 'behaviour|soak'
+
+step "Fuzzing the stored layout reader"
+tests/fuzz/run.sh 60
+
+step "Windows build and tests under Wine"
+cmake -S . -B build-win32 -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+      -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake
+cmake --build build-win32 -j "$jobs"
+ctest --test-dir build-win32 -j "$jobs" --output-on-failure
+
+step "All tests passed"

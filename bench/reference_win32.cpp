@@ -53,10 +53,16 @@ HWND Window(const wchar_t* title, int clientWidth, int clientHeight, HWND owner)
     const DWORD exStyle = WS_EX_CONTROLPARENT | (owner == nullptr ? WS_EX_APPWINDOW : 0);
     RECT frame{0, 0, clientWidth, clientHeight};
     AdjustWindowRectEx(&frame, WS_OVERLAPPEDWINDOW, FALSE, exStyle);
-    return CreateWindowExW(exStyle, L"Reference.Window", title,
-                           WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, CW_USEDEFAULT, CW_USEDEFAULT,
-                           frame.right - frame.left, frame.bottom - frame.top, owner, nullptr,
-                           gModule, nullptr);
+    HWND window =
+        CreateWindowExW(exStyle, L"Reference.Window", title, WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN,
+                        CW_USEDEFAULT, CW_USEDEFAULT, frame.right - frame.left,
+                        frame.bottom - frame.top, owner, nullptr, gModule, nullptr);
+    // An owned window is a pop-up too, as dialog boxes are: Wine then gives it the X window
+    // type of a dialog, which window managers activate when it appears. After the creation,
+    // as CW_USEDEFAULT places overlapped windows only; the frame is the same.
+    if (owner != nullptr)
+        SetWindowLongPtrW(window, GWL_STYLE, GetWindowLongPtrW(window, GWL_STYLE) | WS_POPUP);
+    return window;
 }
 
 bool DialogMessage(MSG& message)

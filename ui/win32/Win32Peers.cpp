@@ -1,6 +1,6 @@
 #include "ui/win32/Win32Peers.h"
 
-#include <commctrl.h>
+#include <unordered_map>
 
 #include "ui/Exceptions.h"
 #include "ui/Forms.h"
@@ -12,8 +12,15 @@ namespace ui::win32 {
 
 namespace {
 
-// Marks the windows that are ours and leads to their holder; no other window carries it.
-constexpr const wchar_t* kHolderProperty = L"ProductDemo.Peer";
+// Our windows and their holders; no other window is in it. Kept in the process rather than
+// as a window property, because every property lookup is a trip to the window server under
+// Wine, and the window procedures look their holder up for every message. All our windows
+// belong to the one GUI thread.
+std::unordered_map<HWND, Win32WindowHolder*>& Holders()
+{
+    static std::unordered_map<HWND, Win32WindowHolder*> holders;
+    return holders;
+}
 
 int ColorIndex(TColor color)
 {
@@ -75,8 +82,9 @@ SIZE TextExtent(HWND window, const String& text)
 Win32WindowHolder::~Win32WindowHolder()
 {
     if (FHandle != nullptr) {
-        RemovePropW(FHandle, kHolderProperty);  // nothing reaches the core from here on
-        DestroyWindow(FHandle);
+        HWND handle = FHandle;
+        Detach();
+        DestroyWindow(handle);
     }
     if (FFont != nullptr)
         Win32WidgetSet::Instance().ReleaseFont(FFont);
@@ -90,7 +98,15 @@ TWinControl* Win32WindowHolder::WinControl() const
 void Win32WindowHolder::Attach(HWND handle)
 {
     FHandle = handle;
-    SetPropW(handle, kHolderProperty, this);
+    Holders()[handle] = this;
+}
+
+void Win32WindowHolder::Detach()
+{
+    if (FHandle == nullptr)
+        return;
+    Holders().erase(FHandle);
+    FHandle = nullptr;
 }
 
 void Win32WindowHolder::ApplyFont(const TFontSpec& spec, bool redraw)
@@ -110,8 +126,11 @@ void Win32WindowHolder::ApplyFont(const TFontSpec& spec, bool redraw)
 
 Win32WindowHolder* HolderOf(HWND window)
 {
-    return window != nullptr ? static_cast<Win32WindowHolder*>(GetPropW(window, kHolderProperty))
-                             : nullptr;
+    if (window == nullptr)
+        return nullptr;
+    const auto& holders = Holders();
+    const auto found = holders.find(window);
+    return found != holders.end() ? found->second : nullptr;
 }
 
 // --- The common peer operations
@@ -242,12 +261,11 @@ Win32FormPeer::Win32FormPeer(TForm& form, Win32FormPeer* owner) : Win32Peer<TFor
     // An owned window is a pop-up as well, with the same frame: under Wine that makes it a
     // transient dialog, which window managers activate when it appears (openbox activates no
     // other window that skips the taskbar). Made a pop-up only now, as CW_USEDEFAULT places
-    // overlapped windows alone.
-    if (owner != nullptr) {
+    // overlapped windows alone. With a caption and a sizing border the frame is the same
+    // either way, so nothing cached about it changes, and Wine reads the style for its window
+    // manager hints when the window is first shown.
+    if (owner != nullptr)
         SetWindowLongPtrW(FHandle, GWL_STYLE, GetWindowLongPtrW(FHandle, GWL_STYLE) | WS_POPUP);
-        SetWindowPos(FHandle, nullptr, 0, 0, 0, 0,
-                     SWP_FRAMECHANGED | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
-    }
 }
 
 TForm& Win32FormPeer::Form() const
@@ -312,8 +330,7 @@ LRESULT Win32FormPeer::Message(UINT message, WPARAM wParam, LPARAM lParam)
 
     case WM_NCDESTROY: {
         HWND window = FHandle;
-        RemovePropW(window, kHolderProperty);
-        FHandle = nullptr;
+        Detach();
         return DefWindowProcW(window, message, wParam, lParam);
     }
 
@@ -443,21 +460,40 @@ Win32ControlPeer::Win32ControlPeer(TControl& control, Win32FormPeer& parent,
     if (handle == nullptr)
         throw Exception(u"Cannot create the window of " + control.Name());
     Attach(handle);
-    SetWindowSubclass(handle, &SubclassProc, 0, reinterpret_cast<DWORD_PTR>(this));
+    // A label takes no focus and no keys: the system's control does all it needs.
+    if (WinControl() != nullptr)
+        FBaseProc = reinterpret_cast<WNDPROC>(
+            SetWindowLongPtrW(handle, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&ControlProc)));
     // The form is not on screen yet, so nothing needs redrawing.
     ApplyFont(control.Font(), false);
 }
 
 Win32ControlPeer::~Win32ControlPeer()
 {
-    if (FHandle != nullptr)
-        RemoveWindowSubclass(FHandle, &SubclassProc, 0);
+    Unsubclass();
 }
 
-LRESULT CALLBACK Win32ControlPeer::SubclassProc(HWND /*window*/, UINT message, WPARAM wParam,
-                                                LPARAM lParam, UINT_PTR /*id*/, DWORD_PTR data)
+void Win32ControlPeer::Unsubclass()
 {
-    return reinterpret_cast<Win32ControlPeer*>(data)->Message(message, wParam, lParam);
+    if (FHandle == nullptr || FBaseProc == nullptr)
+        return;
+    SetWindowLongPtrW(FHandle, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(FBaseProc));
+}
+
+LRESULT Win32ControlPeer::CallBase(UINT message, WPARAM wParam, LPARAM lParam) const
+{
+    return CallWindowProcW(FBaseProc, FHandle, message, wParam, lParam);
+}
+
+LRESULT CALLBACK Win32ControlPeer::ControlProc(HWND window, UINT message, WPARAM wParam,
+                                               LPARAM lParam)
+{
+    // Only the controls made above are subclassed with this procedure, and they keep their
+    // holder until the subclassing ends.
+    auto* peer = static_cast<Win32ControlPeer*>(HolderOf(window));
+    if (peer == nullptr)
+        return DefWindowProcW(window, message, wParam, lParam);
+    return peer->Message(message, wParam, lParam);
 }
 
 LRESULT Win32ControlPeer::Message(UINT message, WPARAM wParam, LPARAM lParam)
@@ -469,33 +505,32 @@ LRESULT Win32ControlPeer::Message(UINT message, WPARAM wParam, LPARAM lParam)
     case WM_MBUTTONDOWN: {
         // The control takes the focus while it handles the button: that focus is the mouse's.
         FMouseDown = true;
-        const LRESULT result = DefSubclassProc(FHandle, message, wParam, lParam);
+        const LRESULT result = CallBase(message, wParam, lParam);
         FMouseDown = false;
         return result;
     }
 
     case WM_SETFOCUS: {
-        const LRESULT result = DefSubclassProc(FHandle, message, wParam, lParam);
+        const LRESULT result = CallBase(message, wParam, lParam);
         if (TWinControl* control = WinControl())
             PeerEvents::FocusIn(*control, FMouseDown ? TFocusReason::Mouse : TFocusReason::Other);
         return result;
     }
 
     case WM_GETDLGCODE:
-        return DialogCode(DefSubclassProc(FHandle, message, wParam, lParam),
-                          reinterpret_cast<const MSG*>(lParam));
+        return DialogCode(CallBase(message, wParam, lParam), reinterpret_cast<const MSG*>(lParam));
 
     case WM_NCDESTROY: {
         HWND window = FHandle;
-        RemoveWindowSubclass(window, &SubclassProc, 0);
-        RemovePropW(window, kHolderProperty);
-        FHandle = nullptr;
-        return DefSubclassProc(window, message, wParam, lParam);
+        const WNDPROC base = FBaseProc;
+        Unsubclass();
+        Detach();
+        return CallWindowProcW(base, window, message, wParam, lParam);
     }
 
     default: break;
     }
-    return DefSubclassProc(FHandle, message, wParam, lParam);
+    return CallBase(message, wParam, lParam);
 }
 
 LRESULT Win32ControlPeer::DialogCode(LRESULT standard, const MSG* /*message*/) const

@@ -34,6 +34,8 @@ public:
 protected:
     // Adopts a new window: HolderOf finds this holder from it from now on.
     void Attach(HWND handle);
+    // Lets go of the window as it is destroyed: nothing reaches the core from it any more.
+    void Detach();
     // Puts the font on the window, keeping one reference of the widget set's cache. Nothing
     // is sent when the window has that font and colour already.
     void ApplyFont(const TFontSpec& spec, bool redraw);
@@ -97,7 +99,8 @@ private:
     TForm& Form() const;
 };
 
-// A system control (STATIC, EDIT, BUTTON) on a form, subclassed for focus and dialog keys.
+// A system control (STATIC, EDIT, BUTTON) on a form. Those that take the focus are
+// subclassed for focus and dialog keys.
 class Win32ControlPeer : public Win32Peer<TControlPeer> {
 public:
     // The window is made whole from the control's state: its text, place, size, visibility,
@@ -107,14 +110,20 @@ public:
     ~Win32ControlPeer() override;
 
 protected:
-    // Every message of the control, before the system's control handles it.
+    // Every message of a subclassed control, before the system's control handles it.
     virtual LRESULT Message(UINT message, WPARAM wParam, LPARAM lParam);
     // The control's own answer to WM_GETDLGCODE, adjusted per kind.
     virtual LRESULT DialogCode(LRESULT standard, const MSG* message) const;
+    // Hands the message on to the system's control.
+    LRESULT CallBase(UINT message, WPARAM wParam, LPARAM lParam) const;
 
 private:
-    static LRESULT CALLBACK SubclassProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam,
-                                         UINT_PTR id, DWORD_PTR data);
+    // Classic subclassing, with the holder found in the process: comctl32's SetWindowSubclass
+    // looks its data up in a window property for every message, which under Wine is a trip
+    // to the window server each time.
+    static LRESULT CALLBACK ControlProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+    void Unsubclass();
+    WNDPROC FBaseProc = nullptr;  // the system control's own procedure while subclassed
     bool FMouseDown = false;  // a mouse button is going down: focus that comes now is the mouse's
 };
 

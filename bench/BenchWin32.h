@@ -5,7 +5,7 @@
 
 #include <windows.h>
 
-#include <commctrl.h>
+#include <psapi.h>
 
 #include <algorithm>
 #include <chrono>
@@ -77,49 +77,95 @@ inline void PostClick(HWND window)
     PostMessageW(window, WM_LBUTTONUP, 0, centre);
 }
 
-// Calls `reached` once, after `window` has handled its first WM_PAINT.
+// The process's memory when the main window has painted, in KiB, taken in the first-paint
+// watch. The working set is what Windows reports; under Wine it is the Linux process's VmRSS,
+// which counts shared file pages too, and the kernel may map those 2 MiB at a time when a
+// mapping happens to be aligned (the theme file, in one program and not the other). The
+// private bytes (PagefileUsage) count the process's own memory only: under Wine about the
+// size of its anonymous resident pages.
+struct TMemory {
+    double WorkingSetKb = 0;
+    double PeakWorkingSetKb = 0;
+    double PrivateKb = 0;
+};
+
+inline TMemory& PaintMemory()
+{
+    static TMemory memory;
+    return memory;
+}
+
+inline void TakePaintMemory()
+{
+    PROCESS_MEMORY_COUNTERS counters{};
+    counters.cb = sizeof(counters);
+    if (GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof(counters)) != FALSE)
+        PaintMemory() = {static_cast<double>(counters.WorkingSetSize) / 1024,
+                         static_cast<double>(counters.PeakWorkingSetSize) / 1024,
+                         static_cast<double>(counters.PagefileUsage) / 1024};
+}
+
+// Calls `reached` once, after `window` has handled its first WM_PAINT. One watch at a time.
+// Classic subclassing with the watch in a static: comctl32's subclassing would look its data
+// up in a window property for every message, a trip to the Wine server each, and the two
+// programs' windows get different numbers of messages before they paint.
 class TFirstPaintWatch {
 public:
     TFirstPaintWatch(HWND window, std::function<void()> reached)
         : FWindow(window), FReached(std::move(reached))
     {
-        SetWindowSubclass(window, &SubclassProc, 1, reinterpret_cast<DWORD_PTR>(this));
+        Current() = this;
+        FBase = reinterpret_cast<WNDPROC>(
+            SetWindowLongPtrW(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&WatchProc)));
     }
     ~TFirstPaintWatch() { Remove(); }
     TFirstPaintWatch(const TFirstPaintWatch&) = delete;
     TFirstPaintWatch& operator=(const TFirstPaintWatch&) = delete;
 
 private:
+    static TFirstPaintWatch*& Current()
+    {
+        static TFirstPaintWatch* current = nullptr;
+        return current;
+    }
+
     void Remove()
     {
         if (FWindow != nullptr)
-            RemoveWindowSubclass(FWindow, &SubclassProc, 1);
+            SetWindowLongPtrW(FWindow, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(FBase));
         FWindow = nullptr;
     }
 
-    static LRESULT CALLBACK SubclassProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam,
-                                         UINT_PTR /*id*/, DWORD_PTR data)
+    static LRESULT CALLBACK WatchProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
     {
-        auto* self = reinterpret_cast<TFirstPaintWatch*>(data);
-        const LRESULT result = DefSubclassProc(window, message, wParam, lParam);
+        TFirstPaintWatch* self = Current();
+        const WNDPROC base = self->FBase;
+        if (message == WM_NCDESTROY)
+            self->Remove();
+        const LRESULT result = CallWindowProcW(base, window, message, wParam, lParam);
         if (message == WM_PAINT && self->FWindow != nullptr) {
             self->Remove();
             self->FReached();
-        } else if (message == WM_NCDESTROY) {
-            self->Remove();
+            TakePaintMemory();
         }
         return result;
     }
 
     HWND FWindow;
+    WNDPROC FBase = nullptr;
     std::function<void()> FReached;
 };
 
-// Start-up: the time from main's start to the first paint, printed for run-wine.sh.
+// Start-up: the time from main's start to the first paint and the memory then, printed for
+// run-wine.sh.
 inline void PrintFirstPaint(Clock::time_point start, Clock::time_point painted)
 {
     const std::chrono::duration<double> took = painted - start;
-    std::printf("main_to_paint_s=%.6f\n", took.count());
+    const TMemory& memory = PaintMemory();
+    std::printf(
+        "main_to_paint_s=%.6f\nworking_set_kb=%.0f\npeak_working_set_kb=%.0f\n"
+        "private_kb=%.0f\n",
+        took.count(), memory.WorkingSetKb, memory.PeakWorkingSetKb, memory.PrivateKb);
 }
 
 // One open-confirm cycle: `open` posts the click on the main window's button; from the loop

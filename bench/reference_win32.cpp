@@ -199,6 +199,9 @@ int main(int argc, char** argv)
                 DispatchMessageW(&message);
             }
         }
+        // A program that ends destroys its windows, as ours frees its forms at the end of Run.
+        DestroyWindow(gMain);
+        DeleteObject(gFont);
         bench::PrintFirstPaint(start, painted);
         return 0;
     }

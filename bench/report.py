@@ -131,17 +131,26 @@ def wine_rows():
     if not found:
         return None
     cycles_run = int(found.get("wine_cycles", [0])[0])
-    lines = ["| measure | ours | reference | ours/reference |", "|---|---|---|---|"]
-    for label, key in ((f"start-up to exit after first paint (`wine` run), median of {runs}", "startup_s"),
-                       ("main() to first paint, in the program, median of 5", "paint_s"),
-                       (f"one open-confirm cycle (median of 3 runs x 10 batches of {cycles_run // 10})",
-                        "cycle_s")):
+    lines = ["| measure | ours | reference | ours/reference | target |", "|---|---|---|---|---|"]
+    for label, key, unit, target in (
+            (f"start-up to exit after first paint (`wine` run), median of {runs}", "startup_s", "s",
+             None),
+            ("main() to first paint, in the program, median of 15", "paint_s", "s", TARGET_STARTUP),
+            ("private bytes at first paint (PagefileUsage), median of 15", "private_kb", "kB",
+             TARGET_STARTUP),
+            ("working set at first paint (Wine's VmRSS, shared file pages included), median of 15",
+             "working_set_kb", "kB", None),
+            (f"one open-confirm cycle (median of 3 runs x 10 batches of {cycles_run // 10})",
+             "cycle_s", "s", TARGET_CYCLE)):
         o = found.get("ours_" + key)
         r = found.get("ref_" + key)
         o = statistics.median(o) if o else None
         r = statistics.median(r) if r else None
         rr = ratio(o, r)
-        lines.append(f"| {label} | {fmt(o, 's')} | {fmt(r, 's')} | {'n/a' if rr is None else f'{rr:.3f}'} |")
+        mark = " (above)" if rr is not None and target is not None and rr > target else ""
+        lines.append(f"| {label} | {fmt(o, unit)} | {fmt(r, unit)} | "
+                     f"{'n/a' if rr is None else f'{rr:.3f}'}{mark} | "
+                     f"{'' if target is None else f'<= {target:.2f}'} |")
     return lines
 
 
@@ -181,7 +190,8 @@ if own_startup is not None or own_cycles is not None:
     ]
 out += ["## Windows (under Wine, wall-clock only)", ""]
 wine = wine_rows()
-out += (["The reference is `bench/reference_win32.cpp`, the same windows on the plain Win32 API.", ""]
+out += (["The reference is `bench/reference_win32.cpp`, the same windows on the plain Win32 API; "
+             "both are measured stripped, as they ship.", ""]
         + wine) if wine else ["Not measured: no mingw-w64 or Wine on this machine, or the Win32 build failed."]
 out += [
     "",

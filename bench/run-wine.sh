@@ -17,7 +17,13 @@ fi
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
       -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake
 cmake --build "$build" --target bench_startup bench_cycles reference_win32
-bin=$PWD/$build/bench
+# Measured stripped, as the programs ship: Wine reads an image's debug sections along with
+# its code, and ours has four times the reference's debug information.
+bin=$results/wine-bin
+mkdir -p "$bin"
+for exe in bench_startup bench_cycles reference_win32; do
+  i686-w64-mingw32-strip -o "$bin/$exe.exe" "$build/bench/$exe.exe"
+done
 
 # shellcheck source=tests/env/display.sh
 source tests/env/display.sh
@@ -52,9 +58,12 @@ else
 fi
 
 # From main's start to the first paint, in the program: Wine's own start left out.
-for i in 1 2 3 4 5; do
-  "${ours_startup[@]}" | sed 's/^main_to_paint_s=/ours_paint_s=/' >"$results/wine-paint-ours.$i.txt"
-  "${ref_startup[@]}" | sed 's/^main_to_paint_s=/ref_paint_s=/' >"$results/wine-paint-ref.$i.txt"
+# The memory of each as it painted, too.
+for ((i = 1; i <= 15; i++)); do
+  "${ours_startup[@]}" | sed -e 's/^main_to_paint_s=/paint_s=/' -e 's/^/ours_/' \
+    >"$results/wine-paint-ours.$i.txt"
+  "${ref_startup[@]}" | sed -e 's/^main_to_paint_s=/paint_s=/' -e 's/^/ref_/' \
+    >"$results/wine-paint-ref.$i.txt"
 done
 
 # Every cycle waits on the X server and the window manager (~20 ms), so fewer of them.

@@ -8,14 +8,12 @@
 #include <QWidget>
 #include <QWindow>
 
-#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <string>
-#include <vector>
 
 #include "bench/CycleOptions.h"
 
@@ -132,32 +130,14 @@ inline void RunCycle(const TCycle& cycle)
 inline int RunCycles(int argc, char** argv, const TCycle& cycle)
 {
     const TCycleOptions options = ParseCycleOptions(argc, argv);
-    const int cycles = options.Cycles;
-    const int batches = options.Batches;
-    const int warmup = options.Warmup;
-    for (int i = 0; i < warmup; ++i)
+    for (int i = 0; i < options.Warmup; ++i)
         RunCycle(cycle);
-
-    std::vector<double> nsPerCycle;
-    const int perBatch = cycles / batches;
     CALLGRIND_START_INSTRUMENTATION;
-    for (int b = 0; b < batches; ++b) {
-        const auto start = std::chrono::steady_clock::now();
-        for (int i = 0; i < perBatch; ++i)
-            RunCycle(cycle);
-        const std::chrono::duration<double, std::nano> took =
-            std::chrono::steady_clock::now() - start;
-        nsPerCycle.push_back(took.count() / perBatch);
-    }
+    const TCycleTiming timing = TimeCycles(options, [&cycle] { RunCycle(cycle); });
     CALLGRIND_DUMP_STATS_AT("cycles");
     CALLGRIND_STOP_INSTRUMENTATION;
-
-    std::sort(nsPerCycle.begin(), nsPerCycle.end());
-    const std::size_t n = nsPerCycle.size();
-    const double median =
-        n % 2 == 1 ? nsPerCycle[n / 2] : (nsPerCycle[n / 2 - 1] + nsPerCycle[n / 2]) / 2;
-    std::printf("cycles=%d\nbatches=%d\ncycle_ns_median=%.0f\nvm_rss_kb=%ld\n", perBatch * batches,
-                batches, median, StatusKb("VmRSS"));
+    std::printf("cycles=%d\nbatches=%d\ncycle_ns_median=%.0f\nvm_rss_kb=%ld\n", timing.Cycles,
+                options.Batches, timing.MedianSeconds * 1e9, StatusKb("VmRSS"));
     return 0;
 }
 

@@ -7,7 +7,6 @@
 
 #include <psapi.h>
 
-#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -206,25 +205,10 @@ inline void RunCycle(const TCycle& cycle)
 inline int RunCycles(int argc, char** argv, const TCycle& cycle)
 {
     const TCycleOptions options = ParseCycleOptions(argc, argv);
-    const int cycles = options.Cycles;
-    const int batches = options.Batches;
-    const int warmup = options.Warmup;
-    for (int i = 0; i < warmup; ++i)
+    for (int i = 0; i < options.Warmup; ++i)
         RunCycle(cycle);
-    std::vector<double> perCycle;
-    const int perBatch = cycles / batches;
-    for (int b = 0; b < batches; ++b) {
-        const auto start = Clock::now();
-        for (int i = 0; i < perBatch; ++i)
-            RunCycle(cycle);
-        const std::chrono::duration<double> took = Clock::now() - start;
-        perCycle.push_back(took.count() / perBatch);
-    }
-    std::sort(perCycle.begin(), perCycle.end());
-    const std::size_t n = perCycle.size();
-    const double median =
-        n % 2 == 1 ? perCycle[n / 2] : (perCycle[n / 2 - 1] + perCycle[n / 2]) / 2;
-    std::printf("cycles=%d\ncycle_s=%.7f\n", perBatch * batches, median);
+    const TCycleTiming timing = TimeCycles(options, [&cycle] { RunCycle(cycle); });
+    std::printf("cycles=%d\ncycle_s=%.7f\n", timing.Cycles, timing.MedianSeconds);
     return 0;
 }
 

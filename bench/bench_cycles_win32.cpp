@@ -3,8 +3,7 @@
 #include <algorithm>
 
 #include "bench/BenchWin32.h"
-#include "forms/uFrmMain.h"
-#include "forms/uFrmProduct.h"
+#include "bench/ProductForms.h"
 #include "ui/win32/Win32Peers.h"
 
 namespace {
@@ -12,15 +11,6 @@ namespace {
 HWND HandleOf(const ui::TControl& control)
 {
     return dynamic_cast<ui::win32::Win32WindowHolder*>(control.Peer())->Handle();
-}
-
-TFrmProduct* ShownProduct()
-{
-    for (ui::TForm* form : ui::Application->Forms())
-        if (auto* product = dynamic_cast<TFrmProduct*>(form);
-            product != nullptr && product->Visible())
-            return product;
-    return nullptr;
 }
 
 bool ProductAlive()
@@ -50,20 +40,14 @@ int main(int argc, char** argv)
 
     const bench::TCycle cycle{
         [] { bench::PostClick(HandleOf(*FrmMain->btnGetProduct)); },
-        [] {
-            TFrmProduct* product = ShownProduct();
-            return product != nullptr && product->FormPeer()->Active() &&
-                   product->edtProduct->Focused();
-        },
-        [] { bench::PostClick(HandleOf(*ShownProduct()->btnDone)); },
+        &bench::ProductReady,
+        [] { bench::PostClick(HandleOf(*bench::ShownProduct()->btnDone)); },
         [] { return !ProductAlive(); },
         &Step,
     };
     int result = bench::RunCycles(argc, argv, cycle);
-    if (FrmMain->edtProduct->Text() != u"数控车床001") {
-        std::fprintf(stderr, "the name did not come back\n");
+    if (!bench::NameCameBack())
         result = 1;
-    }
     delete FrmMain;  // as the behaviour tests do, without Run
     FrmMain = nullptr;
     return result;

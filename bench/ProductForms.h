@@ -1,29 +1,17 @@
-// What both cycle benchmarks ask of the forms, through the core alone: which product window
-// is shown, whether it is ready for the confirm, and whether the name came back.
+// What both cycle benchmarks ask of the forms, through the core alone: the tests' questions
+// of the product forms, and whether the name came back.
 #pragma once
 
 #include <cstdio>
 
 #include "forms/uFrmMain.h"
-#include "forms/uFrmProduct.h"
+#include "tests/support/ProductForms.h"
 
 namespace bench {
 
-inline TFrmProduct* ShownProduct()
-{
-    for (ui::TForm* form : ui::Application->Forms())
-        if (auto* product = dynamic_cast<TFrmProduct*>(form);
-            product != nullptr && product->Visible())
-            return product;
-    return nullptr;
-}
-
-// The product window is shown and active, with its edit focused.
-inline bool ProductReady()
-{
-    TFrmProduct* product = ShownProduct();
-    return product != nullptr && product->FormPeer()->Active() && product->edtProduct->Focused();
-}
+using testsupport::ProductFormsAlive;
+using testsupport::ProductReady;
+using testsupport::ShownProduct;
 
 // After the cycles: the main form shows the name that every product window offered.
 inline bool NameCameBack()

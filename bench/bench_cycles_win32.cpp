@@ -1,7 +1,5 @@
 // Open-confirm cycles in one process on Win32, with clicks posted as the mouse's; see
 // BenchWin32.h for the options.
-#include <algorithm>
-
 #include "bench/BenchWin32.h"
 #include "bench/ProductForms.h"
 #include "ui/win32/Win32Peers.h"
@@ -11,13 +9,6 @@ namespace {
 HWND HandleOf(const ui::TControl& control)
 {
     return dynamic_cast<ui::win32::Win32WindowHolder*>(control.Peer())->Handle();
-}
-
-bool ProductAlive()
-{
-    const auto& forms = ui::Application->Forms();
-    return std::any_of(forms.begin(), forms.end(),
-                       [](ui::TForm* form) { return dynamic_cast<TFrmProduct*>(form) != nullptr; });
 }
 
 // One turn of the loop; the post makes sure that a wait for a message ends.
@@ -42,7 +33,7 @@ int main(int argc, char** argv)
         [] { bench::PostClick(HandleOf(*FrmMain->btnGetProduct)); },
         &bench::ProductReady,
         [] { bench::PostClick(HandleOf(*bench::ShownProduct()->btnDone)); },
-        [] { return !ProductAlive(); },
+        [] { return bench::ProductFormsAlive() == 0; },
         &Step,
     };
     int result = bench::RunCycles(argc, argv, cycle);

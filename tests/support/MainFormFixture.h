@@ -5,41 +5,15 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <memory>
 
 #include "forms/uFrmMain.h"
-#include "forms/uFrmProduct.h"
+#include "tests/support/ProductForms.h"
 #include "tests/support/TestDriver.h"
 
 namespace testsupport {
-
-inline int ProductFormsAlive()
-{
-    const auto& forms = ui::Application->Forms();
-    return static_cast<int>(std::count_if(forms.begin(), forms.end(), [](ui::TForm* form) {
-        return dynamic_cast<TFrmProduct*>(form) != nullptr;
-    }));
-}
-
-// The product form on screen, if any.
-inline TFrmProduct* ShownProduct()
-{
-    for (ui::TForm* form : ui::Application->Forms())
-        if (auto* product = dynamic_cast<TFrmProduct*>(form);
-            product != nullptr && product->Visible())
-            return product;
-    return nullptr;
-}
-
-// The product form is on screen, active, with the focus in its edit box.
-inline bool ProductReady()
-{
-    TFrmProduct* product = ShownProduct();
-    return product != nullptr && product->FormPeer()->Active() && product->edtProduct->Focused();
-}
 
 class TMainFormFixture : public ::testing::Test {
 protected:

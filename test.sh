@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Builds both programs and runs every test: the Linux build, the same tests under
-# AddressSanitizer with leak detection, and the Windows build under Wine.
+# Builds both programs and runs every test: the Linux build, the same tests built with Clang
+# under AddressSanitizer, LeakSanitizer and UBSan, and the Windows build under Wine.
 # Installs what is missing first (see scripts/install-deps.sh; asks sudo when not root).
 set -euo pipefail
 cd "$(dirname "$0")"
@@ -19,10 +19,13 @@ step "Layout and static checks of the C++ code"
 scripts/check-format.sh
 scripts/run-clang-tidy.sh
 
-step "Linux tests under AddressSanitizer and LeakSanitizer"
-cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DPRODUCTDEMO_SANITIZE=ON
+# Clang's UndefinedBehaviorSanitizer also checks every downcast against the object's real
+# type, which GCC's does not.
+step "Linux tests built with Clang under AddressSanitizer, LeakSanitizer and UBSan"
+cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DPRODUCTDEMO_SANITIZE=ON \
+      -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 -DPRODUCTDEMO_BENCH=OFF
 cmake --build build-asan -j "$jobs"
-ctest --test-dir build-asan -j "$jobs" --output-on-failure -L 'behaviour|soak'
+ctest --test-dir build-asan -j "$jobs" --output-on-failure -L 'unit|behaviour|soak'
 
 step "Fuzzing the stored layout reader"
 tests/fuzz/run.sh 60

@@ -105,6 +105,10 @@ public:
     }
     TComponent* FindComponent(std::u16string_view name) const;
 
+    // Where a stored layout puts an object nested in another one: a control becomes a child
+    // of the control it is nested in. False when it cannot go there.
+    virtual bool SetParentComponent(TComponent* /*parent*/) { return false; }
+
     static const TClassInfo& StaticClass();
 
 private:

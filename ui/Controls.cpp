@@ -3,8 +3,7 @@
 #include <algorithm>
 
 #include "Exceptions.h"
-#include "Forms.h"
-#include "Layout.h"
+#include "LayoutReader.h"
 
 namespace ui {
 
@@ -38,16 +37,32 @@ void TControl::SetParent(TWinControl* parent)
     FParent->InsertControl(this);
     if (FParentFont)
         InheritFont(FParent->Font());
-    if (TForm* form = ParentForm(); form != nullptr && form->HandleAllocated())
+    if (TCustomForm* form = ParentForm(); form != nullptr && form->HandleAllocated()) {
         CreatePeer(*form->FormPeer());
+        PeersReady();
+    }
 }
 
-TForm* TControl::ParentForm()
+bool TControl::SetParentComponent(TComponent* parent)
+{
+    auto* control = dynamic_cast<TWinControl*>(parent);
+    if (control == nullptr)
+        return false;
+    SetParent(control);
+    return true;
+}
+
+TCustomForm* TControl::ParentForm()
 {
     TControl* control = this;
     while (control->FParent != nullptr)
         control = control->FParent;
-    return dynamic_cast<TForm*>(control);
+    return dynamic_cast<TCustomForm*>(control);
+}
+
+bool TControl::IsForm() const
+{
+    return dynamic_cast<const TCustomForm*>(this) != nullptr;
 }
 
 void TControl::SetBounds(int left, int top, int width, int height)
@@ -64,7 +79,7 @@ void TControl::SetBounds(int left, int top, int width, int height)
 void TControl::SetVisible(bool value)
 {
     FVisible = value;
-    if (FPeer && dynamic_cast<TForm*>(this) == nullptr)
+    if (FPeer && !IsForm())
         FPeer->SetVisible(value);
 }
 
@@ -144,7 +159,7 @@ void TControl::AssignPeerState()
     FPeer->SetText(FText);
     FPeer->SetBounds(FLeft, FTop, FWidth, FHeight);
     FPeer->SetEnabled(FEnabled);
-    if (dynamic_cast<TForm*>(this) == nullptr)
+    if (!IsForm())
         FPeer->SetVisible(FVisible);
 }
 
@@ -175,7 +190,7 @@ void TWinControl::RemoveControl(TControl* control)
     FControls.erase(std::remove(FControls.begin(), FControls.end(), control), FControls.end());
     FTabOrder.erase(std::remove(FTabOrder.begin(), FTabOrder.end(), control), FTabOrder.end());
     control->FParent = nullptr;
-    if (TForm* form = ParentForm())
+    if (TCustomForm* form = ParentForm())
         form->ControlRemoved(control);
     UpdateTabOrderOfPeers();
 }
@@ -220,7 +235,7 @@ void TWinControl::SetFocus()
 {
     if (!CanFocus())
         throw EInvalidOperation(u"Cannot focus a disabled or invisible window");
-    if (TForm* form = ParentForm(); form != nullptr && form != this)
+    if (TCustomForm* form = ParentForm(); form != nullptr && form != this)
         form->SetActiveControl(this);
     else
         Peer()->SetFocus();
@@ -266,12 +281,14 @@ void TWinControl::CreateChildPeers(TFormPeer& window)
     for (TControl* child : FControls)
         if (!child->HandleAllocated())
             child->CreatePeer(window);
+    for (TControl* child : FControls)
+        child->PeersReady();
     UpdateTabOrderOfPeers();
 }
 
 void TWinControl::UpdateTabOrderOfPeers()
 {
-    TForm* form = ParentForm();
+    TCustomForm* form = ParentForm();
     if (form == nullptr || !form->HandleAllocated())
         return;
     // The form's peer gets the whole order: children of nested containers follow their parent.

@@ -5,28 +5,14 @@
 #include <vector>
 
 #include "Classes.h"
+#include "Graphics.h"
 #include "PeerEvents.h"
 #include "WidgetSet.h"
 
 namespace ui {
 
-class TForm;
+class TCustomForm;
 class TWinControl;
-
-// Named system colours, as layouts store them.
-enum class TColor { clBtnFace, clWindow, clWindowText, clBtnText };
-
-enum class TFontStyle { Bold = 1, Italic = 2, Underline = 4, StrikeOut = 8 };
-
-// What a peer needs to pick a font. Height < 0: character height in pixels, without the
-// internal leading; > 0: cell height; already scaled to the backend's pixels.
-struct TFontSpec {
-    String Name = u"Tahoma";
-    int Height = -11;
-    TColor Color = TColor::clWindowText;
-    int Styles = 0;   // TFontStyle bits
-    int Charset = 1;  // DEFAULT_CHARSET
-};
 
 class TControl : public TComponent {
 public:
@@ -36,7 +22,8 @@ public:
     TWinControl* Parent() const { return FParent; }
     void SetParent(TWinControl* parent);
     // The form this control sits on (itself for a form).
-    TForm* ParentForm();
+    TCustomForm* ParentForm();
+    bool SetParentComponent(TComponent* parent) override;
 
     int Left() const { return FLeft; }
     int Top() const { return FTop; }
@@ -86,6 +73,8 @@ protected:
     virtual void CreatePeer(TFormPeer& parentWindow);
     void DestroyPeer();
     virtual void AssignPeerState();
+    // Every control on this control's parent has its peer now.
+    virtual void PeersReady() {}
     void SetPeer(std::unique_ptr<TControlPeer> peer) { FPeer = std::move(peer); }
     virtual void BoundsChanged() {}
 
@@ -94,6 +83,7 @@ protected:
 private:
     friend class TWinControl;
     void InheritFont(const TFontSpec& font);
+    bool IsForm() const;
 
     TWinControl* FParent = nullptr;
     int FLeft = 0;
@@ -152,6 +142,32 @@ private:
     std::vector<TControl*> FControls;
     std::vector<TWinControl*> FTabOrder;  // children that take part in the tab order
     bool FTabStop = false;
+};
+
+// What a control needs of the top-level window it sits on; TForm is the one there is.
+class TCustomForm : public TWinControl {
+public:
+    using TWinControl::TWinControl;
+
+    // The window behind the form; null until it is made.
+    TFormPeer* FormPeer() const { return HandleAllocated() ? FFormPeer : nullptr; }
+
+    // The control that is to have the focus on this form.
+    virtual void SetActiveControl(TWinControl* control) = 0;
+    // A control of this form got the focus; true when it is another than the last one.
+    virtual bool FocusChanged(TWinControl* control) = 0;
+    // A control left the form: the form forgets it.
+    virtual void ControlRemoved(TControl* control) = 0;
+
+protected:
+    void SetFormPeer(std::unique_ptr<TFormPeer> peer)
+    {
+        FFormPeer = peer.get();
+        SetPeer(std::move(peer));
+    }
+
+private:
+    TFormPeer* FFormPeer = nullptr;
 };
 
 // Layout property writers shared by the control classes.

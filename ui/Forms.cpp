@@ -6,7 +6,7 @@
 #include <exception>
 
 #include "Exceptions.h"
-#include "Layout.h"
+#include "LayoutReader.h"
 
 namespace ui {
 
@@ -46,7 +46,7 @@ static const TFinalizer finalizer;
 
 // --- TForm
 
-TForm::TForm(TComponent* AOwner) : TWinControl(AOwner)
+TForm::TForm(TComponent* AOwner) : TCustomForm(AOwner)
 {
     TControl::SetVisible(false);
     if (Application != nullptr)
@@ -57,11 +57,6 @@ TForm::~TForm()
 {
     if (Application != nullptr)
         Application->FormDestroyed(this);
-}
-
-TFormPeer* TForm::FormPeer() const
-{
-    return static_cast<TFormPeer*>(Peer());
 }
 
 void TForm::ReadLayout(const TPublished& published, std::string_view layoutName,
@@ -87,7 +82,7 @@ void TForm::CreateFormWindow()
 {
     TForm* mainForm = Application != nullptr ? Application->MainForm() : nullptr;
     TFormPeer* owner = mainForm != nullptr && mainForm != this ? mainForm->FormPeer() : nullptr;
-    SetPeer(WidgetSet().CreateForm(*this, owner));
+    SetFormPeer(WidgetSet().CreateForm(*this, owner));
     AssignPeerState();
     CreateChildPeers(*FormPeer());
 }
@@ -416,7 +411,7 @@ void FocusIn(TWinControl& control, TFocusReason reason)
     Application->Dispatch([&] {
         // The window coming back to the front returns the focus to the control that had it;
         // that is no new entry, so an edit keeps whatever the user had selected.
-        TForm* form = control.ParentForm();
+        TCustomForm* form = control.ParentForm();
         const bool entered = form == nullptr || form == &control || form->FocusChanged(&control);
         if (entered)
             control.DoEnter(reason);

@@ -15,7 +15,7 @@ class TPublished;
 
 enum TModalResult : int { mrNone = 0, mrOk = 1, mrCancel = 2 };
 
-class TForm : public TWinControl {
+class TForm : public TCustomForm {
 public:
     explicit TForm(TComponent* AOwner);
     ~TForm() override;
@@ -45,18 +45,16 @@ public:
 
     // The control that has (or last had) the focus on this form.
     TWinControl* ActiveControl() const { return FActiveControl; }
-    void SetActiveControl(TWinControl* control);
+    void SetActiveControl(TWinControl* control) override;
 
-    TFormPeer* FormPeer() const;
     // Creates the window and its controls, if not done yet.
     void HandleNeeded();
 
     // The peer told us the window became active: focus goes to the control that had it, or
     // else to the first one in tab order.
     void Activated();
-    // A control of this form got the focus; true when it is another than the last one.
-    bool FocusChanged(TWinControl* control);
-    void ControlRemoved(TControl* control);
+    bool FocusChanged(TWinControl* control) override;
+    void ControlRemoved(TControl* control) override;
 
     static const TClassInfo& StaticClass();
 

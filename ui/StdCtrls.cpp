@@ -2,7 +2,7 @@
 
 #include "Exceptions.h"
 #include "Forms.h"
-#include "Layout.h"
+#include "LayoutReader.h"
 
 namespace ui {
 
@@ -77,7 +77,7 @@ void TLabel::AdjustSize()
 
 void TLabel::CreatePeer(TFormPeer& parentWindow)
 {
-    SetPeer(WidgetSet().CreateControl(*this, TPeerKind::Label, parentWindow));
+    SetPeer(WidgetSet().CreateLabel(*this, parentWindow));
     AssignPeerState();
     AdjustSize();
 }
@@ -127,9 +127,53 @@ void TEdit::DoEnter(TFocusReason reason)
         SelectAll();
 }
 
+TLabel* TEdit::FocusLabel() const
+{
+    if (Parent() == nullptr)
+        return nullptr;
+    const auto overlaps = [](int a, int aLength, int b, int bLength) {
+        return a < b + bLength && b < a + aLength;
+    };
+    TLabel* beside = nullptr;
+    TLabel* above = nullptr;
+    for (int i = 0; i < Parent()->ControlCount(); ++i) {
+        auto* label = dynamic_cast<TLabel*>(Parent()->Control(i));
+        if (label == nullptr)
+            continue;
+        const int right = label->Left() + label->Width();
+        const int bottom = label->Top() + label->Height();
+        if (overlaps(label->Top(), label->Height(), Top(), Height()) && right <= Left()) {
+            if (beside == nullptr || right > beside->Left() + beside->Width())
+                beside = label;
+        } else if (overlaps(label->Left(), label->Width(), Left(), Width()) && bottom <= Top()) {
+            if (above == nullptr || bottom > above->Top() + above->Height())
+                above = label;
+        }
+    }
+    if (beside != nullptr)
+        return beside;
+    if (above == nullptr)
+        return nullptr;
+    // Only when nothing else stands between the label and the edit.
+    for (int i = 0; i < Parent()->ControlCount(); ++i) {
+        const TControl* other = Parent()->Control(i);
+        if (other != this && other != above && other->Top() >= above->Top() + above->Height() &&
+            other->Top() + other->Height() <= Top() &&
+            overlaps(other->Left(), other->Width(), Left(), Width()))
+            return nullptr;
+    }
+    return above;
+}
+
+void TEdit::PeersReady()
+{
+    if (const TLabel* label = FocusLabel(); label != nullptr && label->Peer() != nullptr)
+        Peer()->SetLabelledBy(*label->Peer());
+}
+
 void TEdit::CreatePeer(TFormPeer& parentWindow)
 {
-    SetPeer(WidgetSet().CreateControl(*this, TPeerKind::Edit, parentWindow));
+    SetPeer(WidgetSet().CreateEdit(*this, parentWindow));
     AssignPeerState();
     Peer()->SetTabStop(TabStop());
 }
@@ -165,7 +209,7 @@ void TButton::KeyDown(TKey key)
 
 void TButton::CreatePeer(TFormPeer& parentWindow)
 {
-    SetPeer(WidgetSet().CreateControl(*this, TPeerKind::Button, parentWindow));
+    SetPeer(WidgetSet().CreateButton(*this, parentWindow));
     AssignPeerState();
     Peer()->SetTabStop(TabStop());
 }
@@ -229,7 +273,7 @@ void TMemo::SetLines(const std::vector<String>& lines)
 
 void TMemo::CreatePeer(TFormPeer& parentWindow)
 {
-    SetPeer(WidgetSet().CreateControl(*this, TPeerKind::Memo, parentWindow));
+    SetPeer(WidgetSet().CreateMemo(*this, parentWindow));
     AssignPeerState();
     Peer()->SetTabStop(TabStop());
 }

@@ -35,11 +35,16 @@ public:
     void SelectAll();
     // Any focus but a mouse click selects the whole text, so typing replaces it.
     void DoEnter(TFocusReason reason) override;
+    // The label that stands before the edit, which names it for a screen reader: the nearest
+    // one to its left on the same line, or else the one right above it. Null when there is
+    // none.
+    TLabel* FocusLabel() const;
 
     static const TClassInfo& StaticClass();
 
 protected:
     void CreatePeer(TFormPeer& parentWindow) override;
+    void PeersReady() override;
 
 private:
     bool FAutoSelect = true;

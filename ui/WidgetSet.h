@@ -1,19 +1,36 @@
 // What the core needs from a window system. A backend implements these interfaces and
 // reports what the user does through PeerEvents.h; it decides nothing about the program.
+//
+// The contract, besides each call's own comment:
+// - Everything runs on one thread, the one that made the widget set.
+// - HandleMessage waits until something happens and may nest: ShowModal runs a loop of its
+//   own from inside a click handler, and an error box waits inside whatever loop is running.
+//   A nested call must handle the user's input like the outer one.
+// - ShowErrorBox does not return until the user has dismissed the box; meanwhile the
+//   program's windows take no input, and nothing else of the program runs but what the box
+//   itself needs.
+// - A backend calls into the program only through PeerEvents (never a handler directly), so
+//   that every call passes the core's dispatch, which catches and reports exceptions. It may
+//   do so from inside a call of the core's (a toolkit that reports the focus at once when
+//   SetFocus moves it); the core is ready for that.
+// - There is one creation call per kind of control: a backend that forgets one does not
+//   compile, and a peer is made for the class that it shows, never for a base class.
 #pragma once
 
 #include <memory>
 #include <vector>
 
+#include "Graphics.h"
 #include "UString.h"
 
 namespace ui {
 
-class TControl;
+class TButton;
+class TEdit;
 class TForm;
-struct TFontSpec;
+class TLabel;
+class TMemo;
 
-enum class TPeerKind { Label, Edit, Button, Memo };
 enum class TWindowState { Normal, Maximized, Minimized };
 
 struct TSize {
@@ -37,6 +54,9 @@ public:
     virtual bool Focused() const = 0;
     // Edits only: select the whole text.
     virtual void SelectAll() {}
+    // Edits only: the label that names this control for assistive technology, as a screen
+    // reader announces it. Called once every control of the form has its peer.
+    virtual void SetLabelledBy(TControlPeer& label) = 0;
     // The size the control wants for its text (labels size themselves to their caption).
     virtual TSize PreferredSize() const = 0;
 };
@@ -65,16 +85,23 @@ public:
     // `owner` is the window that this one belongs to (null for the main form): it stays in
     // front of its owner and has no taskbar entry of its own.
     virtual std::unique_ptr<TFormPeer> CreateForm(TForm& form, TFormPeer* owner) = 0;
-    virtual std::unique_ptr<TControlPeer> CreateControl(TControl& control, TPeerKind kind,
-                                                        TFormPeer& parent) = 0;
+    // The controls, each on its form's window. The peer shows the control's stored state
+    // once the core has assigned it (AssignPeerState); it reports clicks, focus and keys.
+    virtual std::unique_ptr<TControlPeer> CreateLabel(TLabel& label, TFormPeer& parent) = 0;
+    virtual std::unique_ptr<TControlPeer> CreateEdit(TEdit& edit, TFormPeer& parent) = 0;
+    virtual std::unique_ptr<TControlPeer> CreateButton(TButton& button, TFormPeer& parent) = 0;
+    virtual std::unique_ptr<TControlPeer> CreateMemo(TMemo& memo, TFormPeer& parent) = 0;
 
-    // Waits for at least one event and handles what is pending.
+    // Waits for at least one event and handles what is pending; may nest (see above). Returns
+    // early after WakeUp.
     virtual void HandleMessage() = 0;
     // Handles what is pending without waiting.
     virtual void ProcessMessages() = 0;
     // Makes a waiting HandleMessage return (after Terminate, say).
     virtual void WakeUp() = 0;
 
+    // A modal message box with an error icon and one OK button, in front of `owner` (or of
+    // the whole program when null); returns once the user has dismissed it.
     virtual void ShowErrorBox(const String& title, const String& text, TFormPeer* owner) = 0;
 
     // The density the stored layouts (designed at 96) are scaled to, in this backend's pixels.

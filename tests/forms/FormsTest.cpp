@@ -81,6 +81,9 @@ TEST_F(MainFormTest, StartsWithTheStoredLayout)
                                            u"5.需要请私M"};
     EXPECT_EQ(FrmMain->memInfo->Lines(), lines);
 
+    // The label before the edit names it for a screen reader.
+    EXPECT_EQ(FrmMain->edtProduct->FocusLabel(), FrmMain->Label1);
+
     // The memo is first in tab order, so it has the focus.
     EXPECT_TRUE(FrmMain->memInfo->Focused());
     EXPECT_EQ(FrmMain->ActiveControl(), FrmMain->memInfo);
@@ -102,6 +105,7 @@ TEST_F(MainFormTest, ButtonOpensAFreshModalProductWindow)
                 EXPECT_EQ(product->Label1->Caption(), u"请输入产品名称：");
                 EXPECT_EQ(product->btnDone->Caption(), u"确定");
                 EXPECT_EQ(product->edtProduct->Text(), kDefaultProduct);
+                EXPECT_EQ(product->edtProduct->FocusLabel(), product->Label1);
                 EXPECT_EQ(driver->SelectedText(*product->edtProduct), kDefaultProduct);
                 EXPECT_TRUE(driver->IsOwnedBy(*product, *FrmMain));
                 // Subscribed by the main form, bound to it.

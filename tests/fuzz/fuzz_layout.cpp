@@ -12,7 +12,7 @@
 #include "ui/Classes.h"
 #include "ui/Exceptions.h"
 #include "ui/Forms.h"
-#include "ui/Layout.h"
+#include "ui/LayoutReader.h"
 #include "ui/StdCtrls.h"
 #include "ui/WidgetSet.h"
 

@@ -5,6 +5,7 @@
 #include "ui/Event.h"
 #include "ui/Forms.h"
 #include "ui/Property.h"
+#include "ui/StdCtrls.h"
 #include "ui/UString.h"
 
 namespace {
@@ -141,3 +142,50 @@ TEST(Scaling, RoundsToTheNearestPixel)
 }
 
 }  // namespace
+
+// The label that names an edit for a screen reader: the nearest one to its left on its line,
+// else the one right above it with nothing in between.
+TEST(FocusLabel, IsTheLabelThatStandsBeforeTheEdit)
+{
+    struct Box {
+        int left, top, width, height;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Box> labels;
+        std::vector<Box> others;  // buttons
+        int expected;             // index into labels, -1 for none
+    };
+    const Box edit{100, 50, 120, 21};
+    const std::vector<Case> cases = {
+        {"left, same line", {{30, 54, 60, 13}}, {}, 0},
+        {"above", {{100, 30, 96, 13}}, {}, 0},
+        {"left wins over above", {{100, 30, 96, 13}, {30, 54, 60, 13}}, {}, 1},
+        {"nearest on the left", {{0, 54, 20, 13}, {40, 54, 50, 13}}, {}, 1},
+        {"nearest above", {{100, 0, 96, 13}, {100, 30, 96, 13}}, {}, 1},
+        {"something between", {{100, 0, 96, 13}}, {{100, 20, 75, 25}}, -1},
+        {"to the right", {{230, 54, 60, 13}}, {}, -1},
+        {"below", {{100, 80, 60, 13}}, {}, -1},
+        {"left, other line", {{30, 100, 60, 13}}, {}, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ui::TWinControl parent(nullptr);
+        auto place = [&](ui::TControl* control, const Box& b) {
+            control->SetParent(&parent);
+            control->SetBounds(b.left, b.top, b.width, b.height);
+            return control;
+        };
+        std::vector<ui::TLabel*> labels;
+        for (const Box& b : c.labels) {
+            auto* label = new ui::TLabel(&parent);
+            labels.push_back(label);
+            place(label, b);
+        }
+        for (const Box& b : c.others)
+            place(new ui::TButton(&parent), b);
+        auto* target = new ui::TEdit(&parent);
+        place(target, edit);
+        EXPECT_EQ(target->FocusLabel(), c.expected < 0 ? nullptr : labels[c.expected]);
+    }
+}

@@ -3,7 +3,7 @@
 
 #include "ui/Exceptions.h"
 #include "ui/Forms.h"
-#include "ui/Layout.h"
+#include "ui/LayoutReader.h"
 #include "ui/StdCtrls.h"
 
 namespace {

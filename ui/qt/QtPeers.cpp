@@ -174,6 +174,16 @@ TSize QtPeer<Interface>::PreferredSize() const
     return {size.width(), size.height()};
 }
 
+// The label names the control for assistive technology (AT-SPI's "labelled by"), as a
+// buddy does in any Qt dialog.
+template <typename Interface>
+void QtPeer<Interface>::SetLabelledBy(TControlPeer& label)
+{
+    auto* holder = dynamic_cast<QtWidgetHolder*>(&label);
+    if (auto* widget = holder != nullptr ? qobject_cast<QLabel*>(holder->Widget()) : nullptr)
+        widget->setBuddy(FWidget);
+}
+
 template class QtPeer<TControlPeer>;
 template class QtPeer<TFormPeer>;
 

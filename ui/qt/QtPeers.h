@@ -12,6 +12,7 @@ class QPlainTextEdit;
 class QPushButton;
 
 namespace ui {
+class TControl;
 class TForm;
 class TWinControl;
 }  // namespace ui
@@ -61,6 +62,7 @@ public:
     void SetFocus() override;
     bool Focused() const override;
     TSize PreferredSize() const override;
+    void SetLabelledBy(TControlPeer& label) override;
 };
 
 using QtControlPeer = QtPeer<TControlPeer>;

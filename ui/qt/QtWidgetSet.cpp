@@ -6,7 +6,7 @@
 #include <QMessageBox>
 #include <QScreen>
 
-#include "ui/Controls.h"
+#include "ui/StdCtrls.h"
 #include "ui/qt/QtPeers.h"
 #include "ui/qt/QtString.h"
 
@@ -61,18 +61,24 @@ std::unique_ptr<TFormPeer> QtWidgetSet::CreateForm(TForm& form, TFormPeer* owner
     return std::make_unique<QtFormPeer>(form, dynamic_cast<QtFormPeer*>(owner));
 }
 
-std::unique_ptr<TControlPeer> QtWidgetSet::CreateControl(TControl& control, TPeerKind kind,
-                                                         TFormPeer& parent)
+std::unique_ptr<TControlPeer> QtWidgetSet::CreateLabel(TLabel& label, TFormPeer& parent)
 {
-    QWidget* window = WindowOf(&parent);
-    auto& win = static_cast<TWinControl&>(control);
-    switch (kind) {
-    case TPeerKind::Label: return std::make_unique<QtLabelPeer>(control, window);
-    case TPeerKind::Edit: return std::make_unique<QtEditPeer>(win, window);
-    case TPeerKind::Button: return std::make_unique<QtButtonPeer>(win, window);
-    case TPeerKind::Memo: return std::make_unique<QtMemoPeer>(win, window);
-    }
-    return nullptr;
+    return std::make_unique<QtLabelPeer>(label, WindowOf(&parent));
+}
+
+std::unique_ptr<TControlPeer> QtWidgetSet::CreateEdit(TEdit& edit, TFormPeer& parent)
+{
+    return std::make_unique<QtEditPeer>(edit, WindowOf(&parent));
+}
+
+std::unique_ptr<TControlPeer> QtWidgetSet::CreateButton(TButton& button, TFormPeer& parent)
+{
+    return std::make_unique<QtButtonPeer>(button, WindowOf(&parent));
+}
+
+std::unique_ptr<TControlPeer> QtWidgetSet::CreateMemo(TMemo& memo, TFormPeer& parent)
+{
+    return std::make_unique<QtMemoPeer>(memo, WindowOf(&parent));
 }
 
 void QtWidgetSet::HandleMessage()

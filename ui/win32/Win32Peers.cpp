@@ -218,6 +218,13 @@ TSize Win32Peer<Interface>::PreferredSize() const
             text.cy + (window.bottom - window.top) - client.bottom};
 }
 
+// Nothing to tell the system: oleacc names an edit after the static text before it, and the
+// controls are made in the layout's order.
+template <typename Interface>
+void Win32Peer<Interface>::SetLabelledBy(TControlPeer& /*label*/)
+{
+}
+
 template class Win32Peer<TControlPeer>;
 template class Win32Peer<TFormPeer>;
 

@@ -70,6 +70,7 @@ public:
     void SetFocus() override;
     bool Focused() const override;
     TSize PreferredSize() const override;
+    void SetLabelledBy(TControlPeer& label) override;
 };
 
 class Win32FormPeer : public Win32Peer<TFormPeer> {

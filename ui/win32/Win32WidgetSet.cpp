@@ -2,9 +2,9 @@
 
 #include <commctrl.h>
 
-#include "ui/Controls.h"
 #include "ui/Exceptions.h"
 #include "ui/PeerEvents.h"
+#include "ui/StdCtrls.h"
 #include "ui/win32/Win32Peers.h"
 #include "ui/win32/Win32String.h"
 
@@ -36,6 +36,12 @@ HWND WindowOf(TFormPeer* peer)
 {
     auto* holder = dynamic_cast<Win32WindowHolder*>(peer);
     return holder != nullptr ? holder->Handle() : nullptr;
+}
+
+// The core hands back the peers that this widget set made.
+Win32FormPeer& FormOf(TFormPeer& peer)
+{
+    return dynamic_cast<Win32FormPeer&>(peer);
 }
 
 int ScreenDensity()
@@ -80,18 +86,24 @@ std::unique_ptr<TFormPeer> Win32WidgetSet::CreateForm(TForm& form, TFormPeer* ow
     return std::make_unique<Win32FormPeer>(form, dynamic_cast<Win32FormPeer*>(owner));
 }
 
-std::unique_ptr<TControlPeer> Win32WidgetSet::CreateControl(TControl& control, TPeerKind kind,
-                                                            TFormPeer& parent)
+std::unique_ptr<TControlPeer> Win32WidgetSet::CreateLabel(TLabel& label, TFormPeer& parent)
 {
-    auto& window = dynamic_cast<Win32FormPeer&>(parent);
-    auto& win = static_cast<TWinControl&>(control);
-    switch (kind) {
-    case TPeerKind::Label: return std::make_unique<Win32LabelPeer>(control, window);
-    case TPeerKind::Edit: return std::make_unique<Win32EditPeer>(win, window);
-    case TPeerKind::Button: return std::make_unique<Win32ButtonPeer>(win, window);
-    case TPeerKind::Memo: return std::make_unique<Win32MemoPeer>(win, window);
-    }
-    return nullptr;
+    return std::make_unique<Win32LabelPeer>(label, FormOf(parent));
+}
+
+std::unique_ptr<TControlPeer> Win32WidgetSet::CreateEdit(TEdit& edit, TFormPeer& parent)
+{
+    return std::make_unique<Win32EditPeer>(edit, FormOf(parent));
+}
+
+std::unique_ptr<TControlPeer> Win32WidgetSet::CreateButton(TButton& button, TFormPeer& parent)
+{
+    return std::make_unique<Win32ButtonPeer>(button, FormOf(parent));
+}
+
+std::unique_ptr<TControlPeer> Win32WidgetSet::CreateMemo(TMemo& memo, TFormPeer& parent)
+{
+    return std::make_unique<Win32MemoPeer>(memo, FormOf(parent));
 }
 
 void Win32WidgetSet::HandleMessage()

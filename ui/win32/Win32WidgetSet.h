@@ -20,8 +20,10 @@ public:
     static Win32WidgetSet& Instance();
 
     std::unique_ptr<TFormPeer> CreateForm(TForm& form, TFormPeer* owner) override;
-    std::unique_ptr<TControlPeer> CreateControl(TControl& control, TPeerKind kind,
-                                                TFormPeer& parent) override;
+    std::unique_ptr<TControlPeer> CreateLabel(TLabel& label, TFormPeer& parent) override;
+    std::unique_ptr<TControlPeer> CreateEdit(TEdit& edit, TFormPeer& parent) override;
+    std::unique_ptr<TControlPeer> CreateButton(TButton& button, TFormPeer& parent) override;
+    std::unique_ptr<TControlPeer> CreateMemo(TMemo& memo, TFormPeer& parent) override;
     void HandleMessage() override;
     void ProcessMessages() override;
     void WakeUp() override;

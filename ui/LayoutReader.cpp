@@ -1,8 +1,7 @@
-#include "Layout.h"
+#include "LayoutReader.h"
 
 #include <set>
 
-#include "Controls.h"
 #include "Exceptions.h"
 
 namespace ui {
@@ -287,15 +286,12 @@ private:
         if (field == nullptr)
             throw TReadError{
                 line, "unknown field " + Quote(name) + " in " + Quote(FPublished.ClassName())};
-        auto* parentControl = dynamic_cast<TWinControl*>(&parent);
-        if (parentControl == nullptr)
-            throw TReadError{line,
-                             Quote(name) + " cannot be placed on " + Quote(ToUtf8(parent.Name()))};
         TComponent* child = info->Create(&FForm);  // owned by the form from here on
         child->SetName(FromUtf8(name));
         FNames.insert(name);
-        if (auto* control = dynamic_cast<TControl*>(child))
-            control->SetParent(parentControl);
+        if (!child->SetParentComponent(&parent))
+            throw TReadError{line,
+                             Quote(name) + " cannot be placed on " + Quote(ToUtf8(parent.Name()))};
         if (!field->Bind(FForm, *child))
             throw TReadError{line, "the field " + Quote(name) + " is a " + Quote(field->TypeName) +
                                        ", not a " + Quote(className)};

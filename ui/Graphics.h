@@ -1,0 +1,23 @@
+// Colours and fonts as the layouts store them and the backends draw them.
+#pragma once
+
+#include "UString.h"
+
+namespace ui {
+
+// Named system colours, as layouts store them.
+enum class TColor { clBtnFace, clWindow, clWindowText, clBtnText };
+
+enum class TFontStyle { Bold = 1, Italic = 2, Underline = 4, StrikeOut = 8 };
+
+// What a peer needs to pick a font. Height < 0: character height in pixels, without the
+// internal leading; > 0: cell height; already scaled to the backend's pixels.
+struct TFontSpec {
+    String Name = u"Tahoma";
+    int Height = -11;
+    TColor Color = TColor::clWindowText;
+    int Styles = 0;   // TFontStyle bits
+    int Charset = 1;  // DEFAULT_CHARSET
+};
+
+}  // namespace ui

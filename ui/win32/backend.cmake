@@ -1,0 +1,114 @@
+# The Windows backend on the plain Win32 API, cross-built with cmake/mingw-i686.cmake: what the
+# programs, the tests and the benchmarks of a build with PRODUCTDEMO_BACKEND=win32 need. See
+# ui/README.md for what every backend file offers.
+if(NOT WIN32)
+  message(FATAL_ERROR "The win32 backend is cross-built: configure with -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake")
+endif()
+enable_language(RC)
+
+# Every program of this build: no mingw DLLs beside it, ASLR and DEP on.
+add_link_options(-static -Wl,--dynamicbase,--nxcompat)
+
+# The programs of this build run under Wine, each on an X display and in a prefix of its own.
+set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_SOURCE_DIR}/tests/env/wine-run.sh)
+
+# The Win32 API as the backend (and whatever else includes <windows.h>) uses it: wide
+# characters, no min/max macros, the Windows 7 level.
+add_library(win32_api INTERFACE)
+target_compile_definitions(win32_api INTERFACE
+  NOMINMAX WIN32_LEAN_AND_MEAN UNICODE _UNICODE _WIN32_WINNT=0x0601 WINVER=0x0601)
+target_link_libraries(win32_api INTERFACE comctl32 gdi32 user32)
+
+# An object library: its objects go straight into each program, which settles the
+# core's call to CreateWidgetSet whatever the link order.
+add_library(ui_backend OBJECT ${CMAKE_SOURCE_DIR}/ui/win32/Win32WidgetSet.cpp
+                              ${CMAKE_SOURCE_DIR}/ui/win32/Win32Peers.cpp)
+target_link_libraries(ui_backend PUBLIC ui_core win32_api)
+
+# What a program carries for the window system: the icon MAINICON, the manifest (Common
+# Controls 6) and the version record. The script names its files relative to res/.
+function(productdemo_add_resources target)
+  target_sources(${target} PRIVATE ${CMAKE_SOURCE_DIR}/res/ProductDemo.rc)
+  target_include_directories(${target} PRIVATE $<$<COMPILE_LANGUAGE:RC>:${CMAKE_SOURCE_DIR}/res>)
+endfunction()
+set_source_files_properties(${CMAKE_SOURCE_DIR}/res/ProductDemo.rc PROPERTIES OBJECT_DEPENDS
+  "${CMAKE_SOURCE_DIR}/res/MAINICON.ico;${CMAKE_SOURCE_DIR}/res/ProductDemo.manifest")
+
+# A program on this backend: the backend's objects and the executable's resources.
+function(productdemo_add_program target)
+  target_link_libraries(${target} PRIVATE ui_backend)
+  productdemo_add_resources(${target})
+endfunction()
+
+# The zip to unpack and run, and the executable's resources read back.
+function(productdemo_backend_package)
+  include(${CMAKE_SOURCE_DIR}/cmake/PackageWin32.cmake)
+  if(PRODUCTDEMO_TESTS)
+    add_test(NAME resources
+             COMMAND /usr/bin/python3 ${CMAKE_SOURCE_DIR}/res/check_resources.py
+                     $<TARGET_FILE:ProductDemo>)
+    set_tests_properties(resources PROPERTIES LABELS resources)
+  endif()
+endfunction()
+
+# --- Tests, run under Wine through the build's emulator, tests/env/wine-run.sh: each test on
+# an X display and in a Wine prefix of its own.
+function(productdemo_backend_test_support target)
+  target_sources(${target} PRIVATE ${CMAKE_SOURCE_DIR}/tests/support/Win32TestDriver.cpp)
+  # GoogleTest: the driver fails the test when an action that it runs throws.
+  target_link_libraries(${target} PUBLIC win32_api PRIVATE gtest)
+endfunction()
+
+# Listed when ctest runs rather than after the build, as listing starts Wine too.
+function(productdemo_discover_tests target label timeout)
+  gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 300
+                       PROPERTIES TIMEOUT ${timeout} LABELS ${label})
+endfunction()
+
+function(productdemo_backend_soak target)
+  target_sources(${target} PRIVATE ${CMAKE_SOURCE_DIR}/tests/soak/UsageWin32.cpp)
+  target_link_libraries(${target} PRIVATE psapi)
+endfunction()
+
+function(productdemo_backend_tests)
+  set(tests ${CMAKE_SOURCE_DIR}/tests)
+  # The loaded common controls are the version-6 assembly that the manifest asks for.
+  target_sources(unit_tests PRIVATE ${tests}/win32/CommonControlsTest.cpp)
+  # The forms once more on a screen of 144 pixels per inch: the windows must follow the layouts.
+  gtest_discover_tests(forms_tests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 300 TEST_SUFFIX .144dpi
+                       PROPERTIES ENVIRONMENT WINE_RUN_DPI=144 TIMEOUT 180 LABELS behaviour)
+
+  # The start-up show command (maximised, minimised without activation, normal), with
+  # ProductDemo.exe started by CreateProcess as a shell would, under the same Wine session.
+  add_executable(startup_tests ${tests}/win32/StartupTest.cpp)
+  target_link_libraries(startup_tests PRIVATE win32_api gtest)
+  add_test(NAME startup.showcommand COMMAND startup_tests ProductDemo.exe
+           WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
+  set_tests_properties(startup.showcommand PROPERTIES LABELS behaviour TIMEOUT 300)
+
+  # End to end: the Linux build's scenarios against ProductDemo.exe, started with
+  # `wine` by the host's python itself (not through the emulator), on a display and in a Wine
+  # prefix of its own for each screen density.
+  foreach(dpi IN ITEMS 96 144)
+    add_test(NAME e2e.windows.${dpi}dpi
+             COMMAND /usr/bin/python3 ${tests}/e2e/test_e2e.py --windows $<TARGET_FILE:ProductDemo> --dpi ${dpi})
+    set_tests_properties(e2e.windows.${dpi}dpi PROPERTIES LABELS e2e TIMEOUT 600
+                         SKIP_REGULAR_EXPRESSION "OK \\(skipped=")
+  endforeach()
+endfunction()
+
+# --- Benchmarks (bench/run-wine.sh): wall-clock only, under Wine. Console programs, so that
+# their figures reach stdout; the same resources as the program.
+function(productdemo_backend_benchmarks)
+  set(bench ${CMAKE_SOURCE_DIR}/bench)
+  add_executable(bench_startup ${bench}/bench_startup_win32.cpp)
+  add_executable(bench_cycles ${bench}/bench_cycles_win32.cpp)
+  foreach(t bench_startup bench_cycles)
+    target_link_libraries(${t} PRIVATE forms)
+    productdemo_add_program(${t})
+  endforeach()
+  add_executable(reference_win32 ${bench}/reference_win32.cpp)
+  target_include_directories(reference_win32 PRIVATE ${CMAKE_SOURCE_DIR})
+  target_link_libraries(reference_win32 PRIVATE win32_api)
+  productdemo_add_resources(reference_win32)
+endfunction()

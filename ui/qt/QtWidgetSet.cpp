@@ -1,8 +1,8 @@
 #include "ui/qt/QtWidgetSet.h"
 
 #include <QApplication>
-#include <QFile>
 #include <QIcon>
+#include <QImageReader>
 #include <QMessageBox>
 #include <QScreen>
 
@@ -27,12 +27,16 @@ char* gArgv[] = {gProgramName, nullptr};
 
 QIcon ApplicationIcon()
 {
-    // MAINICON, embedded as Qt resources beside the executable's other data.
+    // MAINICON, embedded as Qt resources beside the executable's other data. The images are
+    // PNGs, and saying so spares the format probing of QIcon::addFile, which loads Qt's gif,
+    // ico and jpeg plugins only to rule them out.
     QIcon icon;
     for (const int size : {16, 24, 32, 48, 256}) {
-        const QString file = QStringLiteral(":/res/icon/MAINICON-%1.png").arg(size);
-        if (QFile::exists(file))
-            icon.addFile(file, QSize(size, size));
+        QImageReader reader(QStringLiteral(":/res/icon/MAINICON-%1.png").arg(size), "png");
+        reader.setAutoDetectImageFormat(false);
+        const QImage image = reader.read();
+        if (!image.isNull())
+            icon.addPixmap(QPixmap::fromImage(image));
     }
     return icon;
 }

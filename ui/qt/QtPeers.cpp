@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QWindow>
 #include <QtGui/qguiapplication_platform.h>
 
 #include <xcb/xcb.h>
@@ -62,13 +63,37 @@ void WatchInput(TControl& control, QWidget* widget)
         widget->installEventFilter(new QtInputFilter(*win, widget));
 }
 
-xcb_atom_t Atom(xcb_connection_t* connection, const char* name)
+// The atoms that an owned window needs, asked for once per run and both at once: every
+// InternAtom is a round trip to the X server.
+struct TOwnedAtoms {
+    xcb_atom_t State = XCB_ATOM_NONE;
+    xcb_atom_t SkipTaskbar = XCB_ATOM_NONE;
+};
+
+xcb_intern_atom_cookie_t InternAtom(xcb_connection_t* connection, const char* name)
 {
-    const auto cookie = xcb_intern_atom(connection, 0, static_cast<uint16_t>(qstrlen(name)), name);
+    return xcb_intern_atom(connection, 0, static_cast<uint16_t>(qstrlen(name)), name);
+}
+
+xcb_atom_t AtomReply(xcb_connection_t* connection, xcb_intern_atom_cookie_t cookie)
+{
     xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(connection, cookie, nullptr);
     const xcb_atom_t atom = reply != nullptr ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
     free(reply);  // NOLINT(cppcoreguidelines-no-malloc): xcb allocates replies with malloc
     return atom;
+}
+
+const TOwnedAtoms& OwnedAtoms(xcb_connection_t* connection)
+{
+    static const TOwnedAtoms atoms = [connection] {
+        const auto state = InternAtom(connection, "_NET_WM_STATE");
+        const auto skipTaskbar = InternAtom(connection, "_NET_WM_STATE_SKIP_TASKBAR");
+        TOwnedAtoms found;
+        found.State = AtomReply(connection, state);
+        found.SkipTaskbar = AtomReply(connection, skipTaskbar);
+        return found;
+    }();
+    return atoms;
 }
 
 }  // namespace
@@ -190,20 +215,32 @@ template class QtPeer<TFormPeer>;
 // --- QtFormPeer
 
 QtFormPeer::QtFormPeer(TForm& form, QtFormPeer* owner)
-    : QtPeer<TFormPeer>(form, new QtFormWindow(form, owner != nullptr ? owner->Widget() : nullptr))
+    : QtPeer<TFormPeer>(form, new QtFormWindow(form, owner != nullptr ? owner->Widget() : nullptr)),
+      FOwned(owner != nullptr)
 {
     FWidget->setAttribute(Qt::WA_DeleteOnClose, false);
     // Any size from 1x1 up; without a minimum the window manager takes the base size that
-    // SetBounds gives for one. The native window is made now, as Qt hands the base size only
-    // to a window that exists.
+    // SetBounds gives for one.
     FWidget->setMinimumSize(1, 1);
-    FWidget->winId();
-    if (owner != nullptr)
+}
+
+// The native window is made right before the first show, with the title and size the form
+// has by then, so that none of them costs a request of its own. Not with winId(): that marks
+// the window native, and Qt then makes every control of its owner a native window as well.
+void QtFormPeer::CreateWindow()
+{
+    if (FWidget->testAttribute(Qt::WA_WState_Created))
+        return;
+    static_cast<QtFormWindow*>(FWidget.data())->CreateWindow();
+    // Qt hands the base size (see SetBounds) only to a window that exists.
+    if (QWindow* window = FWidget->windowHandle())
+        window->setBaseSize(FWidget->baseSize());
+    if (FOwned)
         MarkOwned();
 }
 
 // An owned window has no taskbar entry of its own. Qt keeps the states it finds on the
-// window when it maps it, so the hint is set once, before the first show.
+// window when it maps it, so the hint is set once, when the window is made.
 void QtFormPeer::MarkOwned()
 {
     if (QGuiApplication::platformName() != QLatin1String("xcb"))
@@ -212,13 +249,13 @@ void QtFormPeer::MarkOwned()
     xcb_connection_t* connection = x11 != nullptr ? x11->connection() : nullptr;
     if (connection == nullptr)
         return;
-    const auto window = static_cast<xcb_window_t>(FWidget->winId());
-    const xcb_atom_t state = Atom(connection, "_NET_WM_STATE");
-    const xcb_atom_t skipTaskbar = Atom(connection, "_NET_WM_STATE_SKIP_TASKBAR");
-    if (state == XCB_ATOM_NONE || skipTaskbar == XCB_ATOM_NONE)
+    const auto window = static_cast<xcb_window_t>(FWidget->internalWinId());
+    const TOwnedAtoms& atoms = OwnedAtoms(connection);
+    if (window == XCB_WINDOW_NONE || atoms.State == XCB_ATOM_NONE ||
+        atoms.SkipTaskbar == XCB_ATOM_NONE)
         return;
-    xcb_change_property(connection, XCB_PROP_MODE_APPEND, window, state, XCB_ATOM_ATOM, 32, 1,
-                        &skipTaskbar);
+    xcb_change_property(connection, XCB_PROP_MODE_APPEND, window, atoms.State, XCB_ATOM_ATOM, 32, 1,
+                        &atoms.SkipTaskbar);
     xcb_flush(connection);
 }
 
@@ -243,6 +280,8 @@ String QtFormPeer::Text() const
 
 void QtFormPeer::Show(TWindowState state)
 {
+    CreateWindow();
+    const bool wasVisible = FWidget->isVisible();
     switch (state) {
     case TWindowState::Maximized: FWidget->showMaximized(); break;
     case TWindowState::Minimized:
@@ -252,7 +291,11 @@ void QtFormPeer::Show(TWindowState state)
         return;
     case TWindowState::Normal: FWidget->show(); break;
     }
-    Activate();
+    // A window that has just been mapped is on top already; raising it again costs the window
+    // manager a restack.
+    if (wasVisible)
+        FWidget->raise();
+    FWidget->activateWindow();
 }
 
 void QtFormPeer::Hide()
@@ -275,8 +318,9 @@ void QtFormPeer::BeginModal(const std::vector<TFormPeer*>& /*others*/)
 {
     // Qt blocks input to every other window of the program while this one is application modal.
     FWidget->setWindowModality(Qt::ApplicationModal);
+    CreateWindow();
     FWidget->show();
-    Activate();
+    FWidget->activateWindow();  // just mapped, so on top already (see Show)
 }
 
 void QtFormPeer::EndModal(const std::vector<TFormPeer*>& /*others*/)

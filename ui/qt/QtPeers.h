@@ -24,6 +24,8 @@ class QtFormWindow : public QWidget {
 public:
     QtFormWindow(TForm& form, QWidget* owner);
     TForm& Form() const { return FForm; }
+    // The native window, made without marking the widget native (see QtFormPeer).
+    void CreateWindow() { create(); }
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -85,7 +87,10 @@ public:
     void SetTabOrder(const std::vector<TControlPeer*>& order) override;
 
 private:
+    void CreateWindow();
     void MarkOwned();
+
+    bool FOwned;
 };
 
 class QtLabelPeer : public QtControlPeer {

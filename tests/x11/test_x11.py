@@ -168,6 +168,10 @@ class ProductWindowTest(X11TestCase):
             d.click(product, PRODUCT_DONE)
             program.wait_windows(1)
             self.assertEqual(d.copy_text(main, MAIN_EDIT), name)
+        # The product windows left the main window's controls as they were, drawn inside it:
+        # none became an X window of its own (each would then be painted and flushed apart).
+        tree = d.run("xwininfo", "-children", "-id", str(main))
+        self.assertIn(" 0 children.", tree)
 
     def test_alt_f4_closes_without_passing_anything_and_esc_does_not_close(self):
         program = self.start()

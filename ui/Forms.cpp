@@ -62,7 +62,7 @@ TForm::~TForm()
 void TForm::ReadLayout(const TPublished& published, std::string_view layoutName,
                        std::string_view layout)
 {
-    ReadLayoutText(*this, StaticClass(), published, layoutName, layout);
+    ReadStoredLayout(*this, StaticClass(), published, layoutName, layout);
     // Layouts are designed at FPixelsPerInch; scale once, before any window exists.
     const int target = WidgetSet().LayoutPixelsPerInch();
     if (target != FPixelsPerInch) {

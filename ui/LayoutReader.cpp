@@ -1,5 +1,8 @@
 #include "LayoutReader.h"
 
+#include <algorithm>
+#include <map>
+#include <memory>
 #include <set>
 
 #include "Exceptions.h"
@@ -198,133 +201,163 @@ private:
     int FLine = 1;
 };
 
-class TReader {
+}  // namespace
+
+// What reading the text found, in the order the reader found it: each object's header, each
+// property with its value, each end, and the syntax error where the text stopped making sense.
+// Applying the steps in this order raises the same first error as reading and building at once.
+struct TLayoutStep {
+    enum class TKind { Root, Child, Property, EndChild, EndRoot, Error };
+
+    TKind Kind = TKind::Error;
+    int Line = 0;          // the name's line; the error's line
+    int ClassLine = 0;     // Root and Child: the class name's line
+    std::string Name;      // component or property name; the error's message
+    String ComponentName;  // Root and Child: the name as the component carries it
+    std::string ClassName;
+    TLayoutValue Value;     // Property
+    bool HasValue = false;  // false: the value did not parse; an Error step follows
+    // Found while parsing, as the text alone tells it, so that building looks nothing up of
+    // its own: a property set before on the same object, a component name used before.
+    bool Repeated = false;
+};
+
+class TParsedLayout {
 public:
-    TReader(TComponent& form, const TClassInfo& formClass, const TPublished& published,
-            std::string_view text)
-        : FForm(form), FFormClass(formClass), FPublished(published), FLex(text)
+    std::vector<TLayoutStep> Steps;
+    std::vector<std::string> ChildNames;  // every nested object's name, once
+};
+
+namespace {
+
+// Lexes and parses the text into steps; the first syntax error becomes the last step.
+class TParser {
+public:
+    TParser(std::string_view text, TParsedLayout& layout)
+        : FSteps(layout.Steps), FChildNames(layout.ChildNames), FText(text)
     {
     }
 
-    void Read()
+    void Parse()
     {
-        ExpectWord("object");
-        const int line = FLex.Line;
-        const std::string name = ExpectIdentifier("a component name");
-        ExpectSymbol(":");
-        const int classLine = FLex.Line;
-        const std::string className = ExpectIdentifier("a class name");
-        if (className != FPublished.ClassName())
-            throw TReadError{classLine, "the layout is for " + Quote(className) + ", not for " +
-                                            Quote(FPublished.ClassName())};
-        (void)line;
-        FForm.SetName(FromUtf8(name));
-        ReadBody(FForm, FFormClass, className, 1);
-        if (FLex.Kind != TToken::End)
-            throw TReadError{FLex.Line, "text after the end of the layout: " + FLex.Describe()};
-        for (const TFieldInfo& field : FPublished.Fields())
-            if (FBound.count(std::string(field.Name)) == 0)
-                throw TReadError{FLex.Line, "the layout has no component for the field " +
-                                                Quote(field.Name) + " of " +
-                                                Quote(FPublished.ClassName())};
-    }
-
-private:
-    void ReadBody(TComponent& target, const TClassInfo& info, const std::string& className,
-                  int depth)
-    {
-        std::set<std::string> written;
-        for (;;) {
-            if (FLex.Kind == TToken::Identifier && FLex.Word == "end") {
-                FLex.Next();
-                return;
-            }
-            if (FLex.Kind == TToken::Identifier && FLex.Word == "object") {
-                FLex.Next();
-                ReadChild(target, depth + 1);
-                continue;
-            }
-            if (FLex.Kind != TToken::Identifier)
-                throw TReadError{
-                    FLex.Line, "expected a property, 'object' or 'end', found " + FLex.Describe()};
-            const int line = FLex.Line;
-            const std::string property = FLex.Word;
-            FLex.Next();
-            ExpectSymbol("=");
-            const TPropertyInfo* prop = info.FindProperty(property);
-            if (prop == nullptr)
-                throw TReadError{line,
-                                 "unknown property " + Quote(property) + " of " + Quote(className)};
-            if (!written.insert(property).second)
-                throw TReadError{line, "property " + Quote(property) + " is set twice"};
-            TLayoutValue value = ReadValue(0);
-            value.Published = &FPublished;
-            value.Form = &FForm;
-            try {
-                prop->Write(target, value);
-            } catch (const ELayoutError& e) {
-                throw TReadError{line, className + "." + property + ": " + ToUtf8(e.Message())};
-            }
+        try {
+            TLexer lexer(FText);
+            FLex = &lexer;
+            ParseRoot();
+        } catch (const TReadError& e) {
+            TLayoutStep error;
+            error.Kind = TLayoutStep::TKind::Error;
+            error.Line = e.Line;
+            error.Name = e.Message;
+            FSteps.push_back(std::move(error));
         }
     }
 
-    void ReadChild(TComponent& parent, int depth)
+private:
+    TLexer& Lex() { return *FLex; }
+
+    void ParseRoot()
+    {
+        ExpectWord("object");
+        TLayoutStep root;
+        root.Kind = TLayoutStep::TKind::Root;
+        root.Line = Lex().Line;
+        root.Name = ExpectIdentifier("a component name");
+        ExpectSymbol(":");
+        root.ClassLine = Lex().Line;
+        root.ClassName = ExpectIdentifier("a class name");
+        root.ComponentName = FromUtf8(root.Name);
+        FSteps.push_back(std::move(root));
+        ParseBody(1);
+        if (Lex().Kind != TToken::End)
+            throw TReadError{Lex().Line, "text after the end of the layout: " + Lex().Describe()};
+        TLayoutStep end;
+        end.Kind = TLayoutStep::TKind::EndRoot;
+        end.Line = Lex().Line;
+        FSteps.push_back(std::move(end));
+    }
+
+    void ParseBody(int depth)
+    {
+        std::set<std::string> written;
+        for (;;) {
+            if (Lex().Kind == TToken::Identifier && Lex().Word == "end") {
+                Lex().Next();
+                return;
+            }
+            if (Lex().Kind == TToken::Identifier && Lex().Word == "object") {
+                Lex().Next();
+                ParseChild(depth + 1);
+                continue;
+            }
+            if (Lex().Kind != TToken::Identifier)
+                throw TReadError{Lex().Line, "expected a property, 'object' or 'end', found " +
+                                                 Lex().Describe()};
+            TLayoutStep property;
+            property.Kind = TLayoutStep::TKind::Property;
+            property.Line = Lex().Line;
+            property.Name = Lex().Word;
+            property.Repeated = !written.insert(property.Name).second;
+            Lex().Next();
+            ExpectSymbol("=");
+            // Pushed before the value is read: a property unknown to its class is reported
+            // before anything wrong with its value.
+            FSteps.push_back(std::move(property));
+            TLayoutValue value = ReadValue(0);
+            FSteps.back().Value = std::move(value);
+            FSteps.back().HasValue = true;
+        }
+    }
+
+    void ParseChild(int depth)
     {
         if (depth > kMaxDepth)
-            throw TReadError{FLex.Line, "objects nested too deeply"};
-        const int line = FLex.Line;
-        const std::string name = ExpectIdentifier("a component name");
+            throw TReadError{Lex().Line, "objects nested too deeply"};
+        TLayoutStep child;
+        child.Kind = TLayoutStep::TKind::Child;
+        child.Line = Lex().Line;
+        child.Name = ExpectIdentifier("a component name");
         ExpectSymbol(":");
-        const int classLine = FLex.Line;
-        const std::string className = ExpectIdentifier("a class name");
-        const TClassInfo* info = FindClass(className);
-        if (info == nullptr || info->Create == nullptr)
-            throw TReadError{classLine, "unknown class " + Quote(className)};
-        if (FNames.count(name) != 0)
-            throw TReadError{line, "a component named " + Quote(name) + " already exists"};
-        const TFieldInfo* field = FPublished.FindField(name);
-        if (field == nullptr)
-            throw TReadError{
-                line, "unknown field " + Quote(name) + " in " + Quote(FPublished.ClassName())};
-        TComponent* child = info->Create(&FForm);  // owned by the form from here on
-        child->SetName(FromUtf8(name));
-        FNames.insert(name);
-        if (!child->SetParentComponent(&parent))
-            throw TReadError{line,
-                             Quote(name) + " cannot be placed on " + Quote(ToUtf8(parent.Name()))};
-        if (!field->Bind(FForm, *child))
-            throw TReadError{line, "the field " + Quote(name) + " is a " + Quote(field->TypeName) +
-                                       ", not a " + Quote(className)};
-        FBound.insert(name);
-        ReadBody(*child, *info, className, depth);
+        child.ClassLine = Lex().Line;
+        child.ClassName = ExpectIdentifier("a class name");
+        child.ComponentName = FromUtf8(child.Name);
+        child.Repeated =
+            std::find(FChildNames.begin(), FChildNames.end(), child.Name) != FChildNames.end();
+        if (!child.Repeated)
+            FChildNames.push_back(child.Name);
+        FSteps.push_back(std::move(child));
+        ParseBody(depth);
+        TLayoutStep end;
+        end.Kind = TLayoutStep::TKind::EndChild;
+        FSteps.push_back(std::move(end));
     }
 
     TLayoutValue ReadValue(int depth)
     {
         if (depth > kMaxDepth)
-            throw TReadError{FLex.Line, "values nested too deeply"};
+            throw TReadError{Lex().Line, "values nested too deeply"};
         TLayoutValue value;
-        switch (FLex.Kind) {
+        switch (Lex().Kind) {
         case TToken::Integer:
             value.Kind = TLayoutValue::TKind::Integer;
-            value.Integer = FLex.Value;
-            FLex.Next();
+            value.Integer = Lex().Value;
+            Lex().Next();
             return value;
         case TToken::String: return ReadStringValue();
         case TToken::Identifier:
             value.Kind = TLayoutValue::TKind::Identifier;
-            value.Identifier = FLex.Word;
-            FLex.Next();
+            value.Identifier = Lex().Word;
+            Lex().Next();
             return value;
         case TToken::Symbol:
-            if (FLex.Word == "[")
+            if (Lex().Word == "[")
                 return ReadSet();
-            if (FLex.Word == "(")
+            if (Lex().Word == "(")
                 return ReadList(depth);
             break;
         case TToken::End: break;
         }
-        throw TReadError{FLex.Line, "expected a value, found " + FLex.Describe()};
+        throw TReadError{Lex().Line, "expected a value, found " + Lex().Describe()};
     }
 
     // 'one' + 'two': parts joined across lines.
@@ -332,15 +365,15 @@ private:
     {
         TLayoutValue value;
         value.Kind = TLayoutValue::TKind::String;
-        value.Text = FLex.Text;
-        FLex.Next();
-        while (FLex.Kind == TToken::Symbol && FLex.Word == "+") {
-            FLex.Next();
-            if (FLex.Kind != TToken::String)
-                throw TReadError{FLex.Line,
-                                 "expected a string after '+', found " + FLex.Describe()};
-            value.Text += FLex.Text;
-            FLex.Next();
+        value.Text = Lex().Text;
+        Lex().Next();
+        while (Lex().Kind == TToken::Symbol && Lex().Word == "+") {
+            Lex().Next();
+            if (Lex().Kind != TToken::String)
+                throw TReadError{Lex().Line,
+                                 "expected a string after '+', found " + Lex().Describe()};
+            value.Text += Lex().Text;
+            Lex().Next();
         }
         return value;
     }
@@ -350,13 +383,13 @@ private:
     {
         TLayoutValue value;
         value.Kind = TLayoutValue::TKind::Set;
-        FLex.Next();
-        while (!(FLex.Kind == TToken::Symbol && FLex.Word == "]")) {
+        Lex().Next();
+        while (!(Lex().Kind == TToken::Symbol && Lex().Word == "]")) {
             if (!value.SetItems.empty())
                 ExpectSymbol(",");
             value.SetItems.push_back(ExpectIdentifier("a set element"));
         }
-        FLex.Next();
+        Lex().Next();
         return value;
     }
 
@@ -365,46 +398,150 @@ private:
     {
         TLayoutValue value;
         value.Kind = TLayoutValue::TKind::List;
-        FLex.Next();
-        while (!(FLex.Kind == TToken::Symbol && FLex.Word == ")")) {
-            if (FLex.Kind == TToken::End)
-                throw TReadError{FLex.Line, "unterminated list: expected ')'"};
+        Lex().Next();
+        while (!(Lex().Kind == TToken::Symbol && Lex().Word == ")")) {
+            if (Lex().Kind == TToken::End)
+                throw TReadError{Lex().Line, "unterminated list: expected ')'"};
             value.Items.push_back(ReadValue(depth + 1));
         }
-        FLex.Next();
+        Lex().Next();
         return value;
     }
 
     void ExpectWord(std::string_view word)
     {
-        if (FLex.Kind != TToken::Identifier || FLex.Word != word)
-            throw TReadError{FLex.Line, "expected " + Quote(word) + ", found " + FLex.Describe()};
-        FLex.Next();
+        if (Lex().Kind != TToken::Identifier || Lex().Word != word)
+            throw TReadError{Lex().Line, "expected " + Quote(word) + ", found " + Lex().Describe()};
+        Lex().Next();
     }
 
     void ExpectSymbol(std::string_view symbol)
     {
-        if (FLex.Kind != TToken::Symbol || FLex.Word != symbol)
-            throw TReadError{FLex.Line, "expected " + Quote(symbol) + ", found " + FLex.Describe()};
-        FLex.Next();
+        if (Lex().Kind != TToken::Symbol || Lex().Word != symbol)
+            throw TReadError{Lex().Line,
+                             "expected " + Quote(symbol) + ", found " + Lex().Describe()};
+        Lex().Next();
     }
 
     std::string ExpectIdentifier(std::string_view what)
     {
-        if (FLex.Kind != TToken::Identifier || FLex.Word.find('.') != std::string::npos)
-            throw TReadError{FLex.Line,
-                             "expected " + std::string(what) + ", found " + FLex.Describe()};
-        std::string word = FLex.Word;
-        FLex.Next();
+        if (Lex().Kind != TToken::Identifier || Lex().Word.find('.') != std::string::npos)
+            throw TReadError{Lex().Line,
+                             "expected " + std::string(what) + ", found " + Lex().Describe()};
+        std::string word = Lex().Word;
+        Lex().Next();
         return word;
+    }
+
+    std::vector<TLayoutStep>& FSteps;
+    std::vector<std::string>& FChildNames;
+    std::string_view FText;
+    TLexer* FLex = nullptr;
+};
+
+// Builds the form from the steps: creates every nested object by class name, binds it to its
+// published field and writes every property, checking names as it goes.
+class TBuilder {
+public:
+    TBuilder(TComponent& form, const TClassInfo& formClass, const TPublished& published)
+        : FForm(form), FFormClass(formClass), FPublished(published)
+    {
+    }
+
+    void Build(const TParsedLayout& layout)
+    {
+        FLayout = &layout;
+        for (const TLayoutStep& step : layout.Steps) {
+            switch (step.Kind) {
+            case TLayoutStep::TKind::Root: Root(step); break;
+            case TLayoutStep::TKind::Child: Child(step); break;
+            case TLayoutStep::TKind::Property: Property(step); break;
+            case TLayoutStep::TKind::EndChild: FObjects.pop_back(); break;
+            case TLayoutStep::TKind::EndRoot: EndRoot(step); break;
+            case TLayoutStep::TKind::Error: throw TReadError{step.Line, step.Name};
+            }
+        }
+    }
+
+private:
+    // The object whose properties are being written, and which of them the layout has set.
+    struct TObject {
+        TComponent* Component;
+        const TClassInfo* Info;
+        const std::string* ClassName;
+    };
+
+    void Root(const TLayoutStep& step)
+    {
+        if (step.ClassName != FPublished.ClassName())
+            throw TReadError{step.ClassLine, "the layout is for " + Quote(step.ClassName) +
+                                                 ", not for " + Quote(FPublished.ClassName())};
+        FForm.SetName(step.ComponentName);
+        FObjects.push_back({&FForm, &FFormClass, &step.ClassName});
+    }
+
+    void Child(const TLayoutStep& step)
+    {
+        const std::string& name = step.Name;
+        const TClassInfo* info = FindClass(step.ClassName);
+        if (info == nullptr || info->Create == nullptr)
+            throw TReadError{step.ClassLine, "unknown class " + Quote(step.ClassName)};
+        if (step.Repeated)
+            throw TReadError{step.Line, "a component named " + Quote(name) + " already exists"};
+        const TFieldInfo* field = FPublished.FindField(name);
+        if (field == nullptr)
+            throw TReadError{
+                step.Line, "unknown field " + Quote(name) + " in " + Quote(FPublished.ClassName())};
+        TComponent& parent = *FObjects.back().Component;
+        TComponent* child = info->Create(&FForm);  // owned by the form from here on
+        child->SetName(step.ComponentName);
+        if (!child->SetParentComponent(&parent))
+            throw TReadError{step.Line,
+                             Quote(name) + " cannot be placed on " + Quote(ToUtf8(parent.Name()))};
+        if (!field->Bind(FForm, *child))
+            throw TReadError{step.Line, "the field " + Quote(name) + " is a " +
+                                            Quote(field->TypeName) + ", not a " +
+                                            Quote(step.ClassName)};
+        FObjects.push_back({child, info, &step.ClassName});
+    }
+
+    void Property(const TLayoutStep& step)
+    {
+        TObject& target = FObjects.back();
+        const TPropertyInfo* prop = target.Info->FindProperty(step.Name);
+        if (prop == nullptr)
+            throw TReadError{step.Line, "unknown property " + Quote(step.Name) + " of " +
+                                            Quote(*target.ClassName)};
+        if (step.Repeated)
+            throw TReadError{step.Line, "property " + Quote(step.Name) + " is set twice"};
+        if (!step.HasValue)
+            return;  // the error step that follows says why
+        step.Value.Published = &FPublished;
+        step.Value.Form = &FForm;
+        try {
+            prop->Write(*target.Component, step.Value);
+        } catch (const ELayoutError& e) {
+            throw TReadError{step.Line,
+                             *target.ClassName + "." + step.Name + ": " + ToUtf8(e.Message())};
+        }
+    }
+
+    // Every nested object is bound to its field by now, or building would have stopped.
+    void EndRoot(const TLayoutStep& step)
+    {
+        const std::vector<std::string>& bound = FLayout->ChildNames;
+        for (const TFieldInfo& field : FPublished.Fields())
+            if (std::find(bound.begin(), bound.end(), field.Name) == bound.end())
+                throw TReadError{step.Line, "the layout has no component for the field " +
+                                                Quote(field.Name) + " of " +
+                                                Quote(FPublished.ClassName())};
     }
 
     TComponent& FForm;
     const TClassInfo& FFormClass;
     const TPublished& FPublished;
-    TLexer FLex;
-    std::set<std::string> FNames;
-    std::set<std::string> FBound;
+    const TParsedLayout* FLayout = nullptr;
+    std::vector<TObject> FObjects;
 };
 
 [[noreturn]] void Fail(const std::string& message)
@@ -468,15 +605,49 @@ TNotifyEvent TLayoutValue::AsHandler() const
     return method->Make(*Form);
 }
 
-void ReadLayoutText(TComponent& form, const TClassInfo& formClass, const TPublished& published,
-                    std::string_view layoutName, std::string_view text)
+std::shared_ptr<const TParsedLayout> ParseLayoutText(std::string_view text)
+{
+    auto layout = std::make_shared<TParsedLayout>();
+    TParser(text, *layout).Parse();
+    return layout;
+}
+
+void BuildFromLayout(const TParsedLayout& layout, TComponent& form, const TClassInfo& formClass,
+                     const TPublished& published, std::string_view layoutName)
 {
     try {
-        TReader(form, formClass, published, text).Read();
+        TBuilder(form, formClass, published).Build(layout);
     } catch (const TReadError& e) {
         throw ELayoutError(
             FromUtf8(std::string(layoutName) + ":" + std::to_string(e.Line) + ": " + e.Message));
     }
+}
+
+void ReadLayoutText(TComponent& form, const TClassInfo& formClass, const TPublished& published,
+                    std::string_view layoutName, std::string_view text)
+{
+    BuildFromLayout(*ParseLayoutText(text), form, formClass, published, layoutName);
+}
+
+void ReadStoredLayout(TComponent& form, const TClassInfo& formClass, const TPublished& published,
+                      std::string_view layoutName, std::string_view text)
+{
+    // One parsed layout per name, kept for the run: every product window is built from the
+    // same text. The text is compared, not only its address, so a name read with another text
+    // is parsed again.
+    struct TCached {
+        std::string Text;
+        std::shared_ptr<const TParsedLayout> Layout;
+    };
+    static std::map<std::string, TCached, std::less<>> cache;
+    auto found = cache.find(layoutName);
+    if (found == cache.end() || found->second.Text != text) {
+        TCached parsed{std::string(text), ParseLayoutText(text)};
+        found = cache.insert_or_assign(std::string(layoutName), std::move(parsed)).first;
+    }
+    // Held here too: a handler run while building could read another text under this name.
+    const std::shared_ptr<const TParsedLayout> layout = found->second.Layout;
+    BuildFromLayout(*layout, form, formClass, published, layoutName);
 }
 
 }  // namespace ui

@@ -15,6 +15,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -46,15 +47,28 @@ public:
     // The handler of this name on the form being read.
     TNotifyEvent AsHandler() const;
 
-    // Set by the reader.
-    const TPublished* Published = nullptr;
-    TComponent* Form = nullptr;
+    // Set by the reader for the write in progress (a parsed layout is built many times).
+    mutable const TPublished* Published = nullptr;
+    mutable TComponent* Form = nullptr;
 };
+
+// A layout's text, lexed and parsed, ready to build forms from.
+class TParsedLayout;
+// Never throws for a malformed text: the error is raised when a form is built from it, in
+// the same order as it would be by reading and building at once.
+std::shared_ptr<const TParsedLayout> ParseLayoutText(std::string_view text);
+// Builds `form` from a parsed layout, as ReadLayoutText does.
+void BuildFromLayout(const TParsedLayout& layout, TComponent& form, const TClassInfo& formClass,
+                     const TPublished& published, std::string_view layoutName);
 
 // Reads `text` into `form`: checks that the root object has the published class's name,
 // creates every nested object by class name with the form as owner, binds each to the
 // published field of its name and writes every property. Every published field must be bound.
 void ReadLayoutText(TComponent& form, const TClassInfo& formClass, const TPublished& published,
                     std::string_view layoutName, std::string_view text);
+// The same, for a form's stored layout: the text is parsed once per run and every later form
+// with that layout is built from the parsed steps.
+void ReadStoredLayout(TComponent& form, const TClassInfo& formClass, const TPublished& published,
+                      std::string_view layoutName, std::string_view text);
 
 }  // namespace ui

@@ -21,6 +21,11 @@ public:
     {
         ui::ReadLayoutText(*this, StaticClass(), Published(), "sample.form", text);
     }
+    // As a form's constructor reads its layout: parsed once per name, built every time.
+    void ReadStored(std::string_view name, std::string_view text)
+    {
+        ui::ReadStoredLayout(*this, StaticClass(), Published(), name, text);
+    }
 
     static const ui::TPublished& Published()
     {
@@ -147,6 +152,43 @@ TEST(LayoutReader, RefusesBadLayoutsNamingTheLineAndTheName)
             const std::string message = ui::ToUtf8(e.Message());
             EXPECT_EQ(message.rfind("sample.form:", 0), 0U) << message;
             EXPECT_NE(message.find(c.expected), std::string::npos) << message;
+        }
+    }
+}
+
+TEST(LayoutReader, AStoredLayoutBuildsEachFormOfItsOwn)
+{
+    TSample first;
+    TSample second;
+    first.ReadStored("stored.form", kGood);
+    second.ReadStored("stored.form", kGood);
+    ASSERT_NE(second.btnGo, nullptr);
+    EXPECT_NE(second.btnGo, first.btnGo);
+    EXPECT_EQ(second.btnGo->Owner(), &second);
+    EXPECT_EQ(second.Caption(), first.Caption());
+    EXPECT_EQ(second.memNotes->Lines(), first.memNotes->Lines());
+    // each form's handler is bound to that form
+    second.btnGo->Click();
+    EXPECT_EQ(second.clicks, 1);
+    EXPECT_EQ(first.clicks, 0);
+
+    // the same name with another text is that text's layout
+    std::string renamed(kGood);
+    renamed.replace(renamed.find("'ok'"), 4, "'new'");
+    TSample third;
+    third.ReadStored("stored.form", renamed);
+    EXPECT_EQ(third.Caption(), u"It's 数控new");
+
+    // a broken layout fails the same way every time, naming the line, not only the first
+    const std::string broken = "object Sample: TSample\n  Bogus = 1\nend\n";
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        TSample form;
+        try {
+            form.ReadStored("broken-stored.form", broken);
+            ADD_FAILURE() << "accepted";
+        } catch (const ui::ELayoutError& e) {
+            EXPECT_EQ(ui::ToUtf8(e.Message()),
+                      "broken-stored.form:2: unknown property 'Bogus' of 'TSample'");
         }
     }
 }

@@ -159,6 +159,15 @@ void QtPeer<Interface>::SetFont(const TFontSpec& spec)
     font.setItalic((spec.Styles & static_cast<int>(TFontStyle::Italic)) != 0);
     font.setUnderline((spec.Styles & static_cast<int>(TFontStyle::Underline)) != 0);
     font.setStrikeOut((spec.Styles & static_cast<int>(TFontStyle::StrikeOut)) != 0);
+    // A control that follows its window's font takes it the way Qt passes fonts down, with
+    // no font of its own to resolve; the core sends the same font again whenever the window's
+    // changes, and it is the parent's by then.
+    const QWidget* parent = FWidget->isWindow() ? nullptr : FWidget->parentWidget();
+    if (FControl.ParentFont() && parent != nullptr && font == parent->font()) {
+        if (FWidget->testAttribute(Qt::WA_SetFont))
+            FWidget->setFont(QFont());  // back to inheriting
+        return;
+    }
     FWidget->setFont(font);
 }
 

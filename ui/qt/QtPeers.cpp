@@ -312,9 +312,11 @@ void QtFormPeer::Hide()
     FWidget->hide();
 }
 
+// The activation goes back to the window that had it before a modal window came over it:
+// with that one gone it is in front again, and a window manager raises what it activates.
+// Raising it as well would cost the window manager a restack.
 void QtFormPeer::Activate()
 {
-    FWidget->raise();
     FWidget->activateWindow();
 }
 

@@ -26,10 +26,12 @@ QFont WindowFont()
     return font;
 }
 
+// Owned by the main window, as the program's product window is: a dialog to Qt, so that the
+// window manager is told the owner (WM_TRANSIENT_FOR) and keeps the window in front of it.
 class ProductWindow : public QWidget {
 public:
     ProductWindow(QWidget* owner, std::function<void(const QString&)> selected)
-        : QWidget(owner, Qt::Window), FSelected(std::move(selected))
+        : QWidget(owner, Qt::Dialog), FSelected(std::move(selected))
     {
         setWindowTitle(QStringLiteral("FrmProduct"));
         setFont(WindowFont());

@@ -1,6 +1,6 @@
 """Writes the benchmark report (Markdown) from what bench/run.sh collected.
 
-   report.py RESULTS PLATFORM RUNS CYCLES
+   report.py RESULTS RUNS CYCLES ROUNDS X11_CYCLES
 """
 import glob
 import json
@@ -11,11 +11,18 @@ import statistics
 import subprocess
 import sys
 
-results, qpa, runs, cycles = sys.argv[1], sys.argv[2], int(sys.argv[3]), int(sys.argv[4])
+results, runs, cycles = sys.argv[1], int(sys.argv[2]), int(sys.argv[3])
+rounds, x11_cycles = int(sys.argv[4]), int(sys.argv[5])
 
 # Where each figure should stay, as ours over the reference.
 TARGET_STARTUP = 1.05
 TARGET_CYCLE = 1.10
+# On Linux, ahead of plain Qt: start-up, memory and the cycle's instructions below it, the
+# cycle's wall-clock on X11 within its noise.
+TARGET_LINUX_STARTUP = 0.99
+TARGET_LINUX_MEMORY = 1.00
+TARGET_LINUX_CYCLE = 1.00
+TARGET_LINUX_CYCLE_X11 = 1.02
 
 
 def values(pattern):
@@ -62,6 +69,25 @@ def callgrind_total(name):
     return None
 
 
+def callgrind_median(prefix):
+    """The median over the runs PREFIX-1, PREFIX-2, ..."""
+    found = [callgrind_total(os.path.basename(p)[:-len(".out.1")])
+             for p in glob.glob(os.path.join(results, "callgrind", prefix + "-[0-9].out.1"))]
+    found = [n for n in found if n is not None]
+    return statistics.median(found) if found else None
+
+
+def x11_round_ratios():
+    """ours/reference of each round of the X11 cycles: the two ran one right after the other."""
+    ratios = []
+    for i in range(1, rounds + 1):
+        o = values(f"cycles-x11-ours.{i}").get("cycle_ns_median")
+        r = values(f"cycles-x11-ref.{i}").get("cycle_ns_median")
+        if o and r:
+            ratios.append(o[0] / r[0])
+    return ratios
+
+
 def own_code(name):
     """Instructions spent in our own functions (the layer and the forms), self cost only."""
     path = os.path.join(results, "callgrind", name + ".out.1")
@@ -106,23 +132,35 @@ def row(what, ours, ref, unit, target=None):
                 f"{'' if target is None else f'<= {target:.2f}'} |")
 
 
-row("start-up to first paint, instructions", callgrind_total("startup-ours"),
-    callgrind_total("startup-ref"), "Ir", TARGET_STARTUP)
-row(f"start-up to exit after first paint, wall-clock median of {runs}",
+row("start-up to first paint on X11, instructions (median of 3)",
+    callgrind_median("startup-ours"), callgrind_median("startup-ref"), "Ir", TARGET_LINUX_STARTUP)
+row("start-up to first paint offscreen, instructions",
+    callgrind_total("startup-offscreen-ours"), callgrind_total("startup-offscreen-ref"), "Ir",
+    TARGET_LINUX_STARTUP)
+row(f"start-up to exit after first paint on X11, wall-clock median of {runs}",
     startup_seconds("ours"), startup_seconds("ref"), "s")
-row("resident memory at first paint, VmHWM (median of 5)",
-    median("memory-ours.*", "vm_hwm_kb"), median("memory-ref.*", "vm_hwm_kb"), "kB", TARGET_STARTUP)
-row("resident memory at first paint, VmRSS (median of 5)",
-    median("memory-ours.*", "vm_rss_kb"), median("memory-ref.*", "vm_rss_kb"), "kB", TARGET_STARTUP)
+row("resident memory at first paint on X11, VmHWM (median of 5)",
+    median("memory-ours.*", "vm_hwm_kb"), median("memory-ref.*", "vm_hwm_kb"), "kB",
+    TARGET_LINUX_MEMORY)
+row("resident memory at first paint on X11, VmRSS (median of 5)",
+    median("memory-ours.*", "vm_rss_kb"), median("memory-ref.*", "vm_rss_kb"), "kB",
+    TARGET_LINUX_MEMORY)
 cg_ours, cg_ref = callgrind_total("cycles-ours"), callgrind_total("cycles-ref")
-row(f"one open-confirm cycle, instructions (over {cycles})",
-    cg_ours / cycles if cg_ours else None, cg_ref / cycles if cg_ref else None, "Ir", TARGET_CYCLE)
+row(f"one open-confirm cycle offscreen, instructions (over {cycles})",
+    cg_ours / cycles if cg_ours else None, cg_ref / cycles if cg_ref else None, "Ir",
+    TARGET_LINUX_CYCLE)
+wall_ours = median("cycles-x11-ours.*", "cycle_ns_median")
+wall_ref = median("cycles-x11-ref.*", "cycle_ns_median")
+row(f"one open-confirm cycle on X11, wall-clock (median of {rounds} runs in turn, "
+    f"each the median of 10 batches of {x11_cycles // 10})",
+    wall_ours / 1e9 if wall_ours else None, wall_ref / 1e9 if wall_ref else None, "s",
+    TARGET_LINUX_CYCLE_X11)
 wall_ours = median("cycles-ours.*", "cycle_ns_median")
 wall_ref = median("cycles-ref.*", "cycle_ns_median")
-row("one open-confirm cycle, wall-clock (median of 3 runs x 10 batches)",
-    wall_ours / 1e9 if wall_ours else None, wall_ref / 1e9 if wall_ref else None, "s", TARGET_CYCLE)
+row("one open-confirm cycle offscreen, wall-clock (median of 3 runs x 10 batches)",
+    wall_ours / 1e9 if wall_ours else None, wall_ref / 1e9 if wall_ref else None, "s")
 
-own_startup = own_code("startup-ours")
+own_startup = own_code("startup-offscreen-ours")
 own_cycles = own_code("cycles-ours")
 
 
@@ -171,8 +209,9 @@ def machine():
 out = [
     "# Benchmarks",
     "",
-    f"Qt platform `{qpa}`; {machine()}. The machine is shared and noisy: instruction counts "
-    "repeat within about 0.1 %, wall-clock times within 10-30 %.",
+    f"{machine()}. X11 is a private Xvfb display with openbox, offscreen Qt's platform "
+    "without a screen. The machine is shared and noisy: instruction counts repeat within "
+    "about 0.1 % offscreen and 1 % on X11, wall-clock times within 10-30 %.",
     "The reference (`bench/reference_qt.cpp`) is the same two windows written straight on Qt 6 "
     "Widgets; both run the same way in the same run.",
     "",
@@ -181,6 +220,11 @@ out = [
     *rows,
     "",
 ]
+ratios = x11_round_ratios()
+if ratios:
+    out += [f"The X11 cycle run by run, ours over the reference's run right before or after it: "
+            f"median {statistics.median(ratios):.3f}, from {min(ratios):.3f} to "
+            f"{max(ratios):.3f}.", ""]
 if own_startup is not None or own_cycles is not None:
     out += [
         "Our own code (the layer and the forms, self cost): "

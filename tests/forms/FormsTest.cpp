@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 #include <stdexcept>
 
 #include "tests/support/MainFormFixture.h"
@@ -278,6 +279,31 @@ protected:
         return result;
     }
 };
+
+// A label sizes itself to its caption in its font. Every product window's label is measured
+// like the one before it; each must still get the size of what it shows.
+TEST_F(ProductFormTest, EachLabelIsSizedToItsOwnCaptionAndFont)
+{
+    const std::unique_ptr<TFrmProduct> first(new TFrmProduct(nullptr));
+    const std::unique_ptr<TFrmProduct> second(new TFrmProduct(nullptr));
+    const ui::TLabel& shown = *first->Label1;
+    ui::TLabel& label = *second->Label1;
+    EXPECT_GT(shown.Width(), 0);
+    EXPECT_EQ(label.Width(), shown.Width());
+    EXPECT_EQ(label.Height(), shown.Height());
+
+    label.SetCaption(shown.Caption() + shown.Caption());
+    EXPECT_GT(label.Width(), shown.Width());
+    label.SetCaption(shown.Caption());
+    EXPECT_EQ(label.Width(), shown.Width());
+
+    // the same caption in a font twice the size
+    label.FontForWrite().Height = 2 * shown.Font().Height;
+    label.FontChanged();
+    label.SetCaption(shown.Caption());
+    EXPECT_GT(label.Width(), shown.Width());
+    EXPECT_GT(label.Height(), shown.Height());
+}
 
 TEST_F(ProductFormTest, RaisesTheEventWhileShownAndOnlyThenSetsTheResult)
 {

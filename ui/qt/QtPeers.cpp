@@ -3,6 +3,7 @@
 #include <QCloseEvent>
 #include <QFocusEvent>
 #include <QGuiApplication>
+#include <QHash>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -371,6 +372,69 @@ void QtLabelPeer::SetText(const String& text)
 String QtLabelPeer::Text() const
 {
     return FromQString(static_cast<QLabel*>(Widget())->text());
+}
+
+// Laying out a caption to measure it is most of what a new label costs, and every product
+// window measures the same caption in the same font again: the size is kept for the run,
+// under everything that QLabel's size depends on (the installed fonts aside).
+namespace {
+struct TLabelMeasure {
+    QString Text;
+    QFont Font;
+    int Dpi;
+    qreal PixelRatio;
+    const QStyle* Style;
+    QMargins Margins;
+    int Margin;
+    int Indent;
+    int Frame;
+    int Alignment;
+    int Format;
+    bool WordWrap;
+    bool Buddy;
+
+    explicit TLabelMeasure(const QLabel& label)
+        : Text(label.text()),
+          Font(label.font()),
+          Dpi(label.logicalDpiY()),
+          PixelRatio(label.devicePixelRatioF()),
+          Style(label.style()),
+          Margins(label.contentsMargins()),
+          Margin(label.margin()),
+          Indent(label.indent()),
+          Frame(label.frameWidth()),
+          Alignment(static_cast<int>(label.alignment())),
+          Format(static_cast<int>(label.textFormat())),
+          WordWrap(label.wordWrap()),
+          Buddy(label.buddy() != nullptr)
+    {
+    }
+
+    bool operator==(const TLabelMeasure& other) const
+    {
+        return Text == other.Text && Font == other.Font && Dpi == other.Dpi &&
+               PixelRatio == other.PixelRatio && Style == other.Style && Margins == other.Margins &&
+               Margin == other.Margin && Indent == other.Indent && Frame == other.Frame &&
+               Alignment == other.Alignment && Format == other.Format &&
+               WordWrap == other.WordWrap && Buddy == other.Buddy;
+    }
+};
+
+size_t qHash(const TLabelMeasure& key, size_t seed = 0)
+{
+    return qHashMulti(seed, key.Text, key.Font, key.Dpi, key.Alignment, key.Format);
+}
+}  // namespace
+
+TSize QtLabelPeer::PreferredSize() const
+{
+    const auto* label = static_cast<const QLabel*>(Widget());
+    static QHash<TLabelMeasure, QSize> measured;
+    TLabelMeasure key(*label);
+    auto found = measured.constFind(key);
+    if (found == measured.constEnd())
+        found = measured.insert(std::move(key), label->sizeHint());
+    return {found->width(), found->height()};
 }
 
 QtEditPeer::QtEditPeer(TWinControl& control, QWidget* parent)

@@ -98,6 +98,7 @@ public:
     QtLabelPeer(TControl& control, QWidget* parent);
     void SetText(const String& text) override;
     String Text() const override;
+    TSize PreferredSize() const override;
 };
 
 class QtEditPeer : public QtControlPeer {

@@ -430,10 +430,10 @@ TSize QtLabelPeer::PreferredSize() const
 {
     const auto* label = static_cast<const QLabel*>(Widget());
     static QHash<TLabelMeasure, QSize> measured;
-    TLabelMeasure key(*label);
+    const TLabelMeasure key(*label);
     auto found = measured.constFind(key);
     if (found == measured.constEnd())
-        found = measured.insert(std::move(key), label->sizeHint());
+        found = measured.insert(key, label->sizeHint());
     return {found->width(), found->height()};
 }
 

@@ -234,9 +234,10 @@ QtFormPeer::QtFormPeer(TForm& form, QtFormPeer* owner)
     FWidget->setMinimumSize(1, 1);
 }
 
-// The native window is made right before the first show, with the title and size the form
-// has by then, so that none of them costs a request of its own. Not with winId(): that marks
-// the window native, and Qt then makes every control of its owner a native window as well.
+// The native window is made once the form has its title and size (see SetBounds), or at the
+// latest right before the first show, so that neither costs a request of its own. Not with winId():
+// that marks the window native, and Qt then makes every control of its owner a native window as
+// well.
 void QtFormPeer::CreateWindow()
 {
     if (FWidget->testAttribute(Qt::WA_WState_Created))
@@ -276,6 +277,10 @@ void QtFormPeer::SetBounds(int /*left*/, int /*top*/, int width, int height)
     // 416, not 417). Counted from the client size, that size is one of the steps.
     FWidget->setBaseSize(width, height);
     FWidget->resize(width, height);
+    // The core gives a new form its title and size before its controls; the window is made
+    // then. Made once the controls are there, it took another window-sized buffer at the
+    // first paint (0.45 MiB for the main form).
+    CreateWindow();
 }
 
 void QtFormPeer::SetText(const String& text)

@@ -2,11 +2,16 @@
 
 #include <QApplication>
 #include <QIcon>
-#include <QImageReader>
+#include <QImage>
 #include <QMessageBox>
+#include <QPixmap>
+#include <QResource>
 #include <QScreen>
 
+#include <cstring>
+
 #include "ui/StdCtrls.h"
+#include "ui/qt/QtIconPixels.h"
 #include "ui/qt/QtPeers.h"
 #include "ui/qt/QtString.h"
 
@@ -25,16 +30,38 @@ int gArgc = 1;
 char gProgramName[] = "ProductDemo";
 char* gArgv[] = {gProgramName, nullptr};
 
+// One of MAINICON's images, as the build decoded it (ui/qt/QtIconPixels.h); null if missing.
+QImage IconImage(int size)
+{
+    const QResource resource(QStringLiteral(":/icon/MAINICON-%1.pixels").arg(size));
+    const auto* data = resource.data();
+    TIconPixelsHeader header{};
+    if (!resource.isValid() || resource.compressionAlgorithm() != QResource::NoCompression ||
+        resource.size() < static_cast<qint64>(sizeof header))
+        return {};
+    std::memcpy(&header, data, sizeof header);
+    const qint64 bytes = qint64{header.BytesPerLine} * header.Height;
+    if (header.Magic != kIconPixelsMagic || resource.size() - qint64{sizeof header} != bytes ||
+        header.Format <= QImage::Format_Invalid || header.Format >= QImage::NImageFormats)
+        return {};
+    // In place: the resource is part of the program's file. QImage wants its rows 4-byte
+    // aligned; resources are laid out without that promise, so a misplaced one is copied.
+    const uchar* bits = data + sizeof header;
+    const QImage image(bits, static_cast<int>(header.Width), static_cast<int>(header.Height),
+                       static_cast<qsizetype>(header.BytesPerLine),
+                       static_cast<QImage::Format>(header.Format));
+    // NOLINTNEXTLINE(cppcoreguidelines-pro-type-reinterpret-cast): the address's alignment
+    const bool aligned = reinterpret_cast<quintptr>(bits) % 4 == 0;
+    return aligned ? image : image.copy();
+}
+
 QIcon ApplicationIcon()
 {
-    // MAINICON, embedded as Qt resources beside the executable's other data. The images are
-    // PNGs, and saying so spares the format probing of QIcon::addFile, which loads Qt's gif,
-    // ico and jpeg plugins only to rule them out.
+    // MAINICON, embedded beside the executable's other data already decoded: decoding its
+    // PNGs took about 3 % of the program's start-up.
     QIcon icon;
     for (const int size : {16, 24, 32, 48, 256}) {
-        QImageReader reader(QStringLiteral(":/res/icon/MAINICON-%1.png").arg(size), "png");
-        reader.setAutoDetectImageFormat(false);
-        const QImage image = reader.read();
+        const QImage image = IconImage(size);
         if (!image.isNull())
             icon.addPixmap(QPixmap::fromImage(image));
     }

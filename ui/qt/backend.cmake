@@ -18,11 +18,29 @@ foreach(size 16 24 32 48 256)
   list(APPEND productdemo_icon_files ${CMAKE_SOURCE_DIR}/res/icon/MAINICON-${size}.png)
 endforeach()
 
+# MAINICON's images decoded at build time, as the program would decode them at start-up
+# (ui/qt/QtIconPixels.h): the programs embed these, uncompressed, and use them in place.
+add_executable(qt_icon_pixels ${CMAKE_SOURCE_DIR}/ui/qt/QtIconPixels.cpp)
+target_include_directories(qt_icon_pixels PRIVATE ${CMAKE_SOURCE_DIR})
+target_link_libraries(qt_icon_pixels PRIVATE Qt6::Gui)
+set(productdemo_icon_pixels)
+foreach(size 16 24 32 48 256)
+  set(pixels ${CMAKE_BINARY_DIR}/icon/MAINICON-${size}.pixels)
+  add_custom_command(OUTPUT ${pixels}
+                     COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/icon
+                     COMMAND qt_icon_pixels ${CMAKE_SOURCE_DIR}/res/icon/MAINICON-${size}.png ${pixels}
+                     DEPENDS qt_icon_pixels ${CMAKE_SOURCE_DIR}/res/icon/MAINICON-${size}.png
+                     COMMENT "Decoding MAINICON-${size}.png")
+  list(APPEND productdemo_icon_pixels ${pixels})
+endforeach()
+add_custom_target(productdemo_icon_pixels DEPENDS ${productdemo_icon_pixels})
+
 # A program on this backend: the backend's objects and MAINICON's images as Qt resources.
 function(productdemo_add_program target)
   target_link_libraries(${target} PRIVATE ui_backend)
-  qt_add_resources(${target} "${target}_icon" PREFIX "/" BASE ${CMAKE_SOURCE_DIR}
-                   FILES ${productdemo_icon_files})
+  add_dependencies(${target} productdemo_icon_pixels)
+  qt_add_resources(${target} "${target}_icon" PREFIX "/" BASE ${CMAKE_BINARY_DIR}
+                   FILES ${productdemo_icon_pixels} OPTIONS --no-compress)
 endfunction()
 
 # Installing and packing the program (the .deb).

@@ -6,9 +6,9 @@
 #   bench/run.sh [--runs N] [--cycles N] [--rounds N]
 #
 #   --runs N     start-ups timed per program (default 20)
-#   --cycles N   open-confirm cycles per measurement (default 1000; 300 per run on X11)
+#   --cycles N   open-confirm cycles per measurement (default 1000; 200 per run on X11)
 #   --rounds N   runs of each program for the cycle's wall-clock on X11, taken in turn
-#                (default 9)
+#                (default 15)
 #
 # Start-up and memory are measured on a private X display (Xvfb with openbox), as on a
 # desktop, and the start-up's instructions on Qt's offscreen platform too, where they repeat
@@ -24,7 +24,7 @@ root=$PWD
 
 runs=20
 cycles=1000
-rounds=9
+rounds=15
 while [ $# -gt 0 ]; do
   case "$1" in
     --runs) runs=$2; shift ;;
@@ -34,7 +34,7 @@ while [ $# -gt 0 ]; do
   esac
   shift
 done
-x11_cycles=$(( cycles < 300 ? cycles : 300 ))
+x11_cycles=$(( cycles < 200 ? cycles : 200 ))
 
 scripts/install-deps.sh bench
 

@@ -12,9 +12,14 @@
 #include <string>
 #include <vector>
 
+#include "tests/win32/Program.h"
+
 namespace {
 
-std::wstring gProgram = L"ProductDemo.exe";
+using testwin32::ClickAt;
+using testwin32::Narrow;
+using testwin32::PumpUntil;
+using testwin32::TProgram;
 
 const wchar_t* const kMemoText =
     L"Zephrel入门004  by Morvane\r\n"
@@ -28,18 +33,6 @@ const wchar_t* const kMemoText =
     L"4.此为面向对象之基础\r\n"
     L"\r\n"
     L"5.需要请私M";
-
-std::string Narrow(const std::wstring& text)
-{
-    if (text.empty())
-        return {};
-    const int size = WideCharToMultiByte(CP_UTF8, 0, text.c_str(), static_cast<int>(text.size()),
-                                         nullptr, 0, nullptr, nullptr);
-    std::string out(static_cast<std::size_t>(size), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, text.c_str(), static_cast<int>(text.size()), out.data(), size,
-                        nullptr, nullptr);
-    return out;
-}
 
 // --- Focus events, as the hook receives them: on this thread, while it pumps messages.
 
@@ -55,104 +48,6 @@ void CALLBACK OnFocusEvent(HWINEVENTHOOK, DWORD, HWND window, LONG object, LONG 
 {
     gFocusEvents.push_back({window, object, child});
 }
-
-// Handles this thread's messages (the hook's events among them) until `done` holds or the
-// time is up.
-bool PumpUntil(const std::function<bool()>& done, DWORD milliseconds = 20000)
-{
-    const DWORD start = GetTickCount();
-    for (;;) {
-        MSG message;
-        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE) != FALSE) {
-            TranslateMessage(&message);
-            DispatchMessageW(&message);
-        }
-        if (done())
-            return true;
-        if (GetTickCount() - start > milliseconds)
-            return false;
-        MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
-    }
-}
-
-// --- The program, started as a shell starts it.
-
-class TProgram {
-public:
-    TProgram()
-    {
-        STARTUPINFOW startup{};
-        startup.cb = sizeof startup;
-        std::wstring commandLine = L"\"" + gProgram + L"\"";
-        if (CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                           nullptr, &startup, &FProcess) == FALSE)
-            ADD_FAILURE() << "could not start the program: error " << GetLastError();
-    }
-    ~TProgram()
-    {
-        if (FProcess.hProcess == nullptr)
-            return;
-        if (WaitForSingleObject(FProcess.hProcess, 0) != WAIT_OBJECT_0)
-            TerminateProcess(FProcess.hProcess, 1);
-        CloseHandle(FProcess.hThread);
-        CloseHandle(FProcess.hProcess);
-    }
-    TProgram(const TProgram&) = delete;
-    TProgram& operator=(const TProgram&) = delete;
-
-    // The program's visible top-level window with this caption, once it is there.
-    HWND WaitForWindow(const std::wstring& caption)
-    {
-        HWND found = nullptr;
-        PumpUntil([&] {
-            found = FindShown(caption);
-            return found != nullptr;
-        });
-        return found;
-    }
-
-    // Closing the main window ends the program, with exit code 0.
-    void CloseAndExpectCleanExit(HWND mainWindow)
-    {
-        PostMessageW(mainWindow, WM_CLOSE, 0, 0);
-        ASSERT_EQ(WaitForSingleObject(FProcess.hProcess, 20000), WAIT_OBJECT_0)
-            << "the program did not end";
-        DWORD code = 1;
-        GetExitCodeProcess(FProcess.hProcess, &code);
-        EXPECT_EQ(code, 0U);
-    }
-
-private:
-    struct TSearch {
-        DWORD ProcessId;
-        const std::wstring& Caption;
-        HWND Found;
-    };
-
-    static BOOL CALLBACK Match(HWND window, LPARAM data)
-    {
-        auto* search = reinterpret_cast<TSearch*>(data);
-        DWORD owner = 0;
-        GetWindowThreadProcessId(window, &owner);
-        wchar_t title[64] = {};
-        GetWindowTextW(window, title, 64);
-        if (owner == search->ProcessId && IsWindowVisible(window) != FALSE &&
-            search->Caption == title) {
-            search->Found = window;
-            return FALSE;
-        }
-        return TRUE;
-    }
-
-    HWND FindShown(const std::wstring& caption) const
-    {
-        TSearch search{FProcess.dwProcessId, caption, nullptr};
-        EnumWindows(&Match, reinterpret_cast<LPARAM>(&search));
-        return search.Found;
-    }
-
-    PROCESS_INFORMATION FProcess{};
-};
 
 // --- What oleacc says about an object.
 
@@ -274,25 +169,6 @@ void ExpectWindowNamed(HWND window, const std::wstring& caption)
     object->Release();
     EXPECT_EQ(described.Role, ROLE_SYSTEM_CLIENT);
     EXPECT_EQ(Narrow(described.Name), Narrow(caption));
-}
-
-// A left click at the middle of the window, as the mouse gives it.
-void ClickAt(HWND window)
-{
-    RECT bounds;
-    GetWindowRect(window, &bounds);
-    const int x = (bounds.left + bounds.right) / 2;
-    const int y = (bounds.top + bounds.bottom) / 2;
-    INPUT inputs[3] = {};
-    for (INPUT& input : inputs)
-        input.type = INPUT_MOUSE;
-    // Absolute coordinates run from 0 to 65535 over the primary screen.
-    inputs[0].mi.dx = MulDiv(x, 65536, GetSystemMetrics(SM_CXSCREEN)) + 1;
-    inputs[0].mi.dy = MulDiv(y, 65536, GetSystemMetrics(SM_CYSCREEN)) + 1;
-    inputs[0].mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
-    inputs[1].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
-    inputs[2].mi.dwFlags = MOUSEEVENTF_LEFTUP;
-    SendInput(3, inputs, sizeof(INPUT));
 }
 
 class Accessibility : public ::testing::Test {
@@ -426,7 +302,6 @@ TEST_F(Accessibility, WindowsAndControlsAreNamedAsTheUserSeesThem)
 int main(int argc, char** argv)
 {
     ::testing::InitGoogleTest(&argc, argv);
-    if (argc > 1)
-        gProgram = std::wstring(argv[1], argv[1] + std::char_traits<char>::length(argv[1]));
+    testwin32::ProgramFromArguments(argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -303,12 +303,12 @@ LRESULT Win32FormPeer::Message(UINT message, WPARAM wParam, LPARAM lParam)
 
     case WM_ACTIVATE:
         if (LOWORD(wParam) != WA_INACTIVE && HIWORD(wParam) == 0) {
+            // The system's step first: DefWindowProc puts the focus on the window. The core
+            // then moves it on to the control it chooses, a change from one window to another
+            // that the system reports to screen readers (Wine sends no focus event for the
+            // first focus of a thread that had none, such as a new window's).
+            DefWindowProcW(FHandle, message, wParam, lParam);
             PeerEvents::Activated(Form());
-            // When no control took the focus, it stays on the window, where DefWindowProc
-            // would have put it.
-            HWND focus = GetFocus();
-            if (focus != FHandle && IsChild(FHandle, focus) == FALSE)
-                ::SetFocus(FHandle);
             return 0;
         }
         break;

@@ -1,6 +1,7 @@
 #include "ui/win32/Win32WidgetSet.h"
 
 #include <commctrl.h>
+#include <shellscalingapi.h>
 
 #include "ui/Exceptions.h"
 #include "ui/PeerEvents.h"
@@ -53,13 +54,42 @@ int ScreenDensity()
     return density > 0 ? density : 96;
 }
 
+// The manifest declares no DPI awareness, and Windows would then tell the program 96 dpi and
+// stretch its windows as bitmaps, blurred. Declared here, the program is told the screen's
+// density and scales its layouts by it itself. System awareness: one density for the whole
+// session, as a form's layout is scaled once, when it is built. Each call is looked up by
+// name, newest first, as Windows 7 has only SetProcessDPIAware. An awareness that is set
+// already (by a compatibility setting) is left as it is.
+void DeclareDpiAwareness()
+{
+    using TSetContext = BOOL(WINAPI*)(DPI_AWARENESS_CONTEXT);
+    if (const auto setContext = reinterpret_cast<TSetContext>(reinterpret_cast<void*>(
+            GetProcAddress(GetModuleHandleW(L"user32.dll"), "SetProcessDpiAwarenessContext")))) {
+        if (setContext(DPI_AWARENESS_CONTEXT_SYSTEM_AWARE) != FALSE ||
+            GetLastError() == ERROR_ACCESS_DENIED)
+            return;
+    }
+    if (HMODULE shcore = LoadLibraryExW(L"shcore.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32)) {
+        using TSetAwareness = HRESULT(WINAPI*)(PROCESS_DPI_AWARENESS);
+        const auto setAwareness = reinterpret_cast<TSetAwareness>(
+            reinterpret_cast<void*>(GetProcAddress(shcore, "SetProcessDpiAwareness")));
+        const HRESULT result =
+            setAwareness != nullptr ? setAwareness(PROCESS_SYSTEM_DPI_AWARE) : E_NOTIMPL;
+        FreeLibrary(shcore);
+        if (SUCCEEDED(result) || result == E_ACCESSDENIED)
+            return;
+    }
+    SetProcessDPIAware();
+}
+
 }  // namespace
 
 Win32WidgetSet::Win32WidgetSet()
-    : FModule(GetModuleHandleW(nullptr)),
-      FThreadId(GetCurrentThreadId()),
-      FFormClass(Win32FormPeer::RegisterWindowClass(FModule))
+    : FModule(GetModuleHandleW(nullptr)), FThreadId(GetCurrentThreadId())
 {
+    // Before anything asks the system for a size or a density.
+    DeclareDpiAwareness();
+    FFormClass = Win32FormPeer::RegisterWindowClass(FModule);
     // Loads the common controls that the manifest asks for (version 6, themed).
     INITCOMMONCONTROLSEX controls{sizeof(controls), ICC_STANDARD_CLASSES | ICC_WIN95_CLASSES};
     InitCommonControlsEx(&controls);

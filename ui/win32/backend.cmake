@@ -86,6 +86,27 @@ function(productdemo_backend_tests)
            WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
   set_tests_properties(startup.showcommand PROPERTIES LABELS behaviour TIMEOUT 300)
 
+  # What a screen reader gets through oleacc: the focus event at start, the names and values
+  # of both windows' controls (the product window opened by a real click).
+  add_executable(accessibility_tests ${tests}/win32/AccessibilityTest.cpp)
+  target_include_directories(accessibility_tests PRIVATE ${CMAKE_SOURCE_DIR})
+  target_link_libraries(accessibility_tests PRIVATE win32_api gtest oleacc oleaut32 ole32 uuid)
+  add_test(NAME a11y.oleacc COMMAND accessibility_tests ProductDemo.exe
+           WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
+  set_tests_properties(a11y.oleacc PROPERTIES LABELS a11y TIMEOUT 300)
+
+  # On dense screens: the process is DPI-aware, its windows and controls exactly the stored
+  # sizes scaled by the density (the manifest declares no awareness; the backend does).
+  add_executable(density_tests ${tests}/win32/DensityTest.cpp)
+  target_include_directories(density_tests PRIVATE ${CMAKE_SOURCE_DIR})
+  target_link_libraries(density_tests PRIVATE win32_api gtest)
+  foreach(dpi IN ITEMS 144 192)
+    add_test(NAME density.${dpi}dpi COMMAND density_tests ProductDemo.exe ${dpi}
+             WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
+    set_tests_properties(density.${dpi}dpi PROPERTIES LABELS behaviour TIMEOUT 300
+                         ENVIRONMENT WINE_RUN_DPI=${dpi})
+  endforeach()
+
   # End to end: the Linux build's scenarios against ProductDemo.exe, started with
   # `wine` by the host's python itself (not through the emulator), on a display and in a Wine
   # prefix of its own for each screen density.

@@ -63,6 +63,24 @@ function(productdemo_backend_tests)
                          SKIP_REGULAR_EXPRESSION "OK \\(skipped=")
   endforeach()
 
+  # As a screen reader meets the program: its AT-SPI tree and whole requests through
+  # accessibility actions, inside a D-Bus session of its own with the AT-SPI bus; on X11, and
+  # on a headless weston (where the test also reads the Wayland protocol the program speaks).
+  foreach(platform IN ITEMS xcb wayland)
+    if(platform STREQUAL "xcb")
+      set(name a11y.x11)
+      set(label a11y)
+    else()
+      set(name wayland.a11y)
+      set(label wayland)
+    endif()
+    add_test(NAME ${name}
+             COMMAND dbus-run-session -- /usr/bin/python3 ${tests}/a11y/test_a11y.py
+                     $<TARGET_FILE:ProductDemo> --platform ${platform})
+    set_tests_properties(${name} PROPERTIES LABELS ${label} TIMEOUT 300
+                         SKIP_REGULAR_EXPRESSION "OK \\(skipped=")
+  endforeach()
+
   # End to end: one table of scenarios (e2e/test_e2e.py) that the Windows build runs against
   # ProductDemo.exe too; a display of its own for each screen density.
   foreach(dpi IN ITEMS 96 144)

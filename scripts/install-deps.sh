@@ -20,8 +20,8 @@ linux=(qt6-base-dev libxcb1-dev libgtest-dev googletest
        dbus-daemon at-spi2-core python3-pyatspi python3-gi
        # the Wayland tests: a headless compositor and Qt's Wayland platform
        weston qt6-wayland
-       # Debian's own checks of the .deb
-       lintian)
+       # Debian's own checks of the .deb, and man to read its manual page
+       lintian man-db)
 windows=(g++-mingw-w64-i686-posix mingw-w64-i686-dev binutils-mingw-w64-i686 googletest
          wine wine32:i386 fonts-wine python3-pefile
          # Recommends of libwine:i386 that --no-install-recommends leaves out: the X

@@ -18,6 +18,8 @@ linux=(qt6-base-dev libxcb1-dev libgtest-dev googletest
        clang-14 libclang-rt-14-dev
        # the accessibility tests: a D-Bus session with the AT-SPI bus, read with pyatspi
        dbus-daemon at-spi2-core python3-pyatspi python3-gi
+       # typing Chinese: fcitx5's pinyin and its Qt 6 frontend
+       fcitx5 fcitx5-frontend-qt6 fcitx5-chinese-addons
        # the Wayland tests: a headless compositor and Qt's Wayland platform
        weston qt6-wayland
        # Debian's own checks of the .deb, and man to read its manual page

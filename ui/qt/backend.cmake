@@ -70,6 +70,13 @@ function(productdemo_backend_tests)
   set_tests_properties(x11.nodisplay PROPERTIES LABELS x11 TIMEOUT 120
                        SKIP_REGULAR_EXPRESSION "OK \\(skipped=")
 
+  # Chinese typed through an input method (fcitx5's pinyin), on a D-Bus session of its own.
+  add_test(NAME x11.inputmethod
+           COMMAND dbus-run-session -- /usr/bin/python3 ${tests}/x11/test_input_method.py
+                   $<TARGET_FILE:ProductDemo>)
+  set_tests_properties(x11.inputmethod PROPERTIES LABELS x11 TIMEOUT 300
+                       SKIP_REGULAR_EXPRESSION "OK \\(skipped=")
+
   # As a screen reader meets the program: its AT-SPI tree and whole requests through
   # accessibility actions, inside a D-Bus session of its own with the AT-SPI bus; on X11, and
   # on a headless weston (where the test also reads the Wayland protocol the program speaks).

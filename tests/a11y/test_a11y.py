@@ -43,11 +43,19 @@ MEMO_LINES = [
 ]
 
 
-def start_accessibility_bus():
-    """The AT-SPI bus of this D-Bus session, as a desktop session starts it."""
+def start_accessibility_bus(scratch):
+    """The AT-SPI bus of this D-Bus session, as a desktop session starts it.
+
+    The launcher puts the bus's socket in XDG_RUNTIME_DIR (else ~/.cache): a folder of its
+    own, so that tests running side by side each keep their bus. Clients ask the session bus
+    for the address.
+    """
     from gi.repository import Gio, GLib  # python3-gi comes with python3-pyatspi
 
+    runtime = os.path.join(scratch, "a11y-runtime")
+    os.makedirs(runtime, mode=0o700)
     launcher = subprocess.Popen([BUS_LAUNCHER, "--launch-immediately"],
+                                env=dict(os.environ, XDG_RUNTIME_DIR=runtime),
                                 stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     bus = Gio.bus_get_sync(Gio.BusType.SESSION, None)
 
@@ -170,7 +178,7 @@ class AccessibilityTest(unittest.TestCase):
         if missing:
             raise unittest.SkipTest("not installed: " + ", ".join(missing))
         cls.scratch = tempfile.mkdtemp(prefix="a11y-tests.")
-        cls.launcher = start_accessibility_bus()
+        cls.launcher = start_accessibility_bus(cls.scratch)
         if PLATFORM == "wayland":
             cls.display = Weston(cls.scratch)
         else:

@@ -8,10 +8,10 @@ class QApplication;
 namespace ui::qt {
 
 // Makes Qt's application object on the platform that the environment names (QT_QPA_PLATFORM,
-// else X11, or Wayland in a Wayland session). When none of them can be opened it prints one
-// line on stderr saying which display could not be reached and ends the process with exit
-// code 1, instead of Qt's abort and its advice to reinstall. What Qt says while it starts
-// is passed on once it has started.
+// else Wayland when WAYLAND_DISPLAY or the session names it, then X11). When none of them can be
+// opened it prints one line on stderr saying which display could not be reached and ends the
+// process with exit code 1, instead of Qt's abort and its advice to reinstall. What Qt says while
+// it starts is passed on once it has started.
 std::unique_ptr<QApplication> OpenApplication(int& argc, char** argv);
 
 }  // namespace ui::qt

@@ -15,7 +15,15 @@ common=(cmake ninja-build g++ pkg-config python3 xvfb xauth openbox xdotool x11-
         imagemagick python3-pil fonts-wqy-microhei fonts-dejavu-core file)
 linux=(qt6-base-dev libxcb1-dev libgtest-dev googletest
        dpkg-dev desktop-file-utils appstream clang-format-14 clang-tidy-14
-       clang-14 libclang-rt-14-dev)
+       clang-14 libclang-rt-14-dev
+       # the accessibility tests: a D-Bus session with the AT-SPI bus, read with pyatspi
+       dbus-daemon at-spi2-core python3-pyatspi python3-gi
+       # typing Chinese: fcitx5's pinyin and its Qt 6 frontend
+       fcitx5 fcitx5-frontend-qt6 fcitx5-chinese-addons
+       # the Wayland tests: a headless compositor and Qt's Wayland platform
+       weston qt6-wayland
+       # Debian's own checks of the .deb, and man to read its manual page
+       lintian man-db)
 windows=(g++-mingw-w64-i686-posix mingw-w64-i686-dev binutils-mingw-w64-i686 googletest
          wine wine32:i386 fonts-wine python3-pefile
          # Recommends of libwine:i386 that --no-install-recommends leaves out: the X

@@ -5,7 +5,8 @@
 #
 #   scripts/screenshots.sh [--docs]
 #
-#   --docs            also refresh docs/linux-and-windows.png, the picture in README.md
+#   --docs            also refresh docs/linux-and-windows.png and linux-and-windows-144dpi.png,
+#                     the pictures in README.md
 #   LINUX_BUILD       the Linux build folder, build unless set
 #   WINDOWS_BUILD     the Windows build folder, build-win32 unless set
 #

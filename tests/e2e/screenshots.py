@@ -7,7 +7,8 @@
 For each program and each density (96 and 144 dpi) the main window as it starts and the
 product window opened from it, each with the window manager's frame: NAME-DPIdpi-main.png and
 NAME-DPIdpi-product.png. Then side-by-side-DPIdpi.png, the Linux program beside the Windows
-one. With --docs, the 96 dpi side-by-side picture again, small enough to commit.
+one. With --docs, the side-by-side pictures again, small enough to commit:
+linux-and-windows.png (96 dpi) and linux-and-windows-144dpi.png.
 """
 
 import argparse
@@ -124,10 +125,10 @@ def main():
             columns.append((caption, shots))
         written.append(side_by_side(columns, os.path.join(options.out,
                                                           f"side-by-side-{dpi}dpi.png")))
-        if options.docs and dpi == 96:
+        if options.docs:
             os.makedirs(options.docs, exist_ok=True)
-            written.append(small_copy(written[-1], os.path.join(options.docs,
-                                                                "linux-and-windows.png")))
+            name = "linux-and-windows.png" if dpi == 96 else f"linux-and-windows-{dpi}dpi.png"
+            written.append(small_copy(written[-1], os.path.join(options.docs, name)))
     for path in written:
         print(f"{path}  ({os.path.getsize(path) // 1024} KB)")
 

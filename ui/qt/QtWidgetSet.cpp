@@ -7,6 +7,7 @@
 #include <QScreen>
 
 #include "ui/StdCtrls.h"
+#include "ui/qt/QtDisplay.h"
 #include "ui/qt/QtPeers.h"
 #include "ui/qt/QtString.h"
 
@@ -47,7 +48,7 @@ QWidget* WindowOf(TFormPeer* peer)
 QtWidgetSet::QtWidgetSet()
 {
     if (QApplication::instance() == nullptr)
-        FApplication = std::make_unique<QApplication>(gArgc, gArgv);
+        FApplication = OpenApplication(gArgc, gArgv);
     QApplication::setQuitOnLastWindowClosed(false);  // the core ends the program, not Qt
     // Ties the windows to the installed desktop entry and its icon (Wayland needs it).
     QGuiApplication::setDesktopFileName(QStringLiteral("io.github.productdemo.ProductDemo"));

@@ -6,15 +6,16 @@
 #include "tests/soak/Usage.h"
 
 // The runner starts chromium with --js-flags=--expose-gc and --enable-precise-memory-info.
+// clang-format off
 EM_JS(double, pdt_js_heap_bytes, (), {
-    if (typeof gc == = "function")
-        gc();
+    if (typeof gc === "function") gc();
     return performance.memory ? performance.memory.usedJSHeapSize : -1;
 });
 
-EM_JS(int, pdt_dom_elements, (), { return document.getElementsByTagName('*').length; });
+EM_JS(int, pdt_dom_elements, (), { return document.getElementsByTagName("*").length; });
 
-EM_JS(int, pdt_windows, (), { return document.querySelectorAll('[role=dialog]').length; });
+EM_JS(int, pdt_windows, (), { return document.querySelectorAll("[role=dialog]").length; });
+// clang-format on
 
 namespace soak {
 

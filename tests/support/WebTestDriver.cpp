@@ -10,6 +10,8 @@
 #include "ui/web/WebString.h"
 #include "ui/web/WebWidgetSet.h"
 
+// The page side of the driver, in the page's own language.
+// clang-format off
 // Starts one of the runner's actions; `target` is the element whose centre it acts on (0 for
 // none; with `close`, that window's close button), `text` what it types. PD.promises[token]
 // settles when the page has taken the input.
@@ -32,7 +34,7 @@ EM_JS(void, pdt_start,
 // A text field of the runner's last answer.
 EM_JS(int, pdt_result_length, (const char* field), {
     var value = PD.testResult[UTF8ToString(field)];
-    PD.testText = value == = undefined || value == = null ? "" : String(value);
+    PD.testText = value === undefined || value === null ? "" : String(value);
     return PD.testText.length;
 });
 
@@ -62,9 +64,10 @@ EM_JS(int, pdt_owned_by, (int form, int owner), {
         return 0;
     var bar = win.querySelector(".pd-titlebar").getBoundingClientRect();
     var top = document.elementFromPoint(bar.left + bar.width / 2, bar.top + bar.height / 2);
-    return win.pdOwner == = ownerWin && win.contains(top) &&
-                            document.title == = ownerWin.pdCaption.textContent ? 1 : 0;
+    return win.pdOwner === ownerWin && win.contains(top) &&
+                            document.title === ownerWin.pdCaption.textContent ? 1 : 0;
 });
+// clang-format on
 
 namespace testsupport {
 

@@ -31,6 +31,21 @@ var Module = {
   onExit: function (code) { window.__pdExit(code); },
   onAbort: function (what) { window.__pdOutput(2, 'aborted: ' + what); window.__pdExit(134); },
 };
+// One action of the runner at a time: asked through the binding __pdTestCall, answered in an
+// attribute of <html>. (Playwright's exposed functions and every script sent in keep some of
+// the page's heap for each call, which the soak test would count.)
+window.__pdTest = function (action, args) {
+  args.action = action;
+  return new Promise(function (resolve, reject) {
+    window.__pdTestSettle = function () {
+      var root = document.documentElement;
+      var answer = JSON.parse(root.getAttribute('data-pd-test') || '{}');
+      root.removeAttribute('data-pd-test');
+      if (answer.error) reject(new Error(answer.error)); else resolve(answer);
+    };
+    window.__pdTestCall(JSON.stringify(args));
+  });
+};
 </script>
 <script src="${script}"></script></body></html>`;
 
@@ -60,15 +75,38 @@ try {
     (stream === 1 ? process.stdout : process.stderr).write(text + '\n');
   });
   await page.exposeFunction('__pdExit', (code) => resolveExit(code));
-  await page.exposeFunction('__pdTest', async (action, input) => {
-    switch (action) {
+  const act = async (input) => {
+    switch (input.action) {
       case 'click': await page.mouse.click(input.x, input.y); return {};
       case 'key': await page.keyboard.press(input.text); return {};
       case 'type': await page.keyboard.insertText(input.text); return {};
       case 'errorBox': return errorBox(await cdp.send('Accessibility.getFullAXTree'));
-      default: throw new Error(`no action ${action}`);
+      default: throw new Error(`no action ${input.action}`);
+    }
+  };
+  let rootNode = 0;
+  cdp.on('Runtime.bindingCalled', async ({ name, payload }) => {
+    if (name !== '__pdTestCall') return;
+    let answer;
+    try {
+      answer = await act(JSON.parse(payload));
+    } catch (error) {
+      answer = { error: String(error && error.message || error) };
+    }
+    try {
+      if (!rootNode) {
+        const { root } = await cdp.send('DOM.getDocument', { depth: 0 });
+        ({ nodeId: rootNode } = await cdp.send('DOM.querySelector', { nodeId: root.nodeId, selector: 'html' }));
+      }
+      await cdp.send('DOM.setAttributeValue', { nodeId: rootNode, name: 'data-pd-test', value: JSON.stringify(answer) });
+      await cdp.send('Runtime.evaluate', { expression: 'window.__pdTestSettle()' });
+    } catch (error) {
+      process.stderr.write(`the runner could not answer the page: ${error}\n`);
+      resolveExit(1);
     }
   });
+  await cdp.send('Runtime.enable');
+  await cdp.send('Runtime.addBinding', { name: '__pdTestCall' });
   await page.route(`${origin}/**`, (route) => {
     const name = new URL(route.request().url()).pathname.slice(1);
     if (name === '' || name === 'index.html')

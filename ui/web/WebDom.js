@@ -16,6 +16,8 @@ mergeInto(LibraryManager.library, {
     // What timers queue waits until nothing else is queued, as a desktop's WM_TIMER does, so
     // input that came first is handled first.
     timerQueue: [],
+    focusing: false,
+    focusEvents: [],
     waiter: null,
     resumes: [],
     promises: {},
@@ -222,7 +224,10 @@ mergeInto(LibraryManager.library, {
         element.addEventListener('focus', function() {
           var target = PD.pointerTarget;
           var mouse = target && (target === element || element.contains(target));
-          PD.push(PD.kFocus, id, mouse ? 1 : 0);
+          // Focus that the program gives is reported before pd_focus returns, as a desktop
+          // toolkit reports it inside its SetFocus; the user's is queued.
+          if (PD.focusing) PD.focusEvents.push([PD.kFocus, id, mouse ? 1 : 0]);
+          else PD.push(PD.kFocus, id, mouse ? 1 : 0);
         });
         element.addEventListener('keydown', function(event) {
           if (event.isComposing || event.keyCode === 229) return;
@@ -348,7 +353,24 @@ mergeInto(LibraryManager.library, {
   pd_focus__deps: ['$PD'],
   pd_focus: function(id) {
     var element = PD.nodes[id];
-    if (element) element.focus({ preventScroll: true });
+    if (!element) return;
+    PD.focusing = true;
+    try {
+      element.focus({ preventScroll: true });
+    } finally {
+      PD.focusing = false;
+    }
+  },
+
+  // Takes the next focus event that pd_focus caused into out[0..2]; 0 when there is none.
+  pd_take_focus_event__deps: ['$PD'],
+  pd_take_focus_event: function(out) {
+    var event = PD.focusEvents.shift();
+    if (!event) return 0;
+    HEAP32[out >> 2] = event[0];
+    HEAP32[(out >> 2) + 1] = event[1];
+    HEAP32[(out >> 2) + 2] = event[2];
+    return 1;
   },
 
   pd_focused__deps: ['$PD'],

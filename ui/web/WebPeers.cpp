@@ -107,7 +107,7 @@ void WebPeer<Interface>::SetTabStop(bool tabStop)
 template <typename Interface>
 void WebPeer<Interface>::SetFocus()
 {
-    pd_focus(FId);
+    WebWidgetSet::Instance().Focus(FId);
 }
 
 template <typename Interface>
@@ -225,7 +225,7 @@ void WebFormPeer::MoveFocus(bool backwards)
             next = ((current + (backwards ? -step : step)) % count + count) % count;
         const int id = FTabOrder[static_cast<std::size_t>(next)];
         if (pd_can_tab(id) != 0) {
-            pd_focus(id);
+            WebWidgetSet::Instance().Focus(id);
             return;
         }
     }

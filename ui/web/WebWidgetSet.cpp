@@ -157,6 +157,14 @@ void WebWidgetSet::Dispatch(TWebEvent kind, int id, int value)
     }
 }
 
+void WebWidgetSet::Focus(int id)
+{
+    pd_focus(id);
+    int event[3] = {0, 0, 0};
+    while (pd_take_focus_event(event) != 0)
+        Dispatch(static_cast<TWebEvent>(event[0]), event[1], event[2]);
+}
+
 void WebWidgetSet::WakeUp()
 {
     pd_wake();

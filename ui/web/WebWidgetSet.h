@@ -24,6 +24,7 @@ void pd_set_enabled(int id, int enabled);
 void pd_set_tab_stop(int id, int tabStop);
 int pd_can_tab(int id);
 void pd_focus(int id);
+int pd_take_focus_event(int* event);
 int pd_focused(int id);
 void pd_select_all(int id);
 void pd_set_labelled_by(int id, int labelId);
@@ -82,6 +83,9 @@ public:
     int LayoutPixelsPerInch() const override;
     int ScreenPixelsPerInch() const override;
     String ExeName() const override;
+
+    // Moves the focus to the element and reports it to the core before returning.
+    void Focus(int id);
 
     // Runs `action` from the message loop after about `delayMs`, in whatever loop runs then.
     void Post(std::function<void()> action, int delayMs);

@@ -104,3 +104,26 @@ export function* walk(node) {
   yield node;
   for (const child of node.children) yield* walk(child);
 }
+
+// Loads url in a fresh tab and weighs what it brought: every response's body in bytes as
+// received (the test server sends nothing compressed), the linked icon included even where the
+// browser fetches it outside the page. Resolves to { total, files: [[url, bytes], ...] }.
+export async function weighPage(browser, url) {
+  const context = await browser.newContext();
+  try {
+    const page = await context.newPage();
+    const responses = [];
+    page.on('response', (r) => responses.push(r));
+    await page.goto(url, { waitUntil: 'networkidle' });
+    await page.waitForFunction(() => performance.getEntriesByName('first-window').length > 0);
+    const files = [];
+    for (const r of responses) files.push([r.url(), (await r.body()).length]);
+    const icons = await page.evaluate(() => [...document.querySelectorAll('link[rel~=icon]')].map((l) => l.href));
+    for (const href of icons) {
+      if (!files.some(([u]) => u === href)) files.push([href, (await (await page.request.get(href)).body()).length]);
+    }
+    return { total: files.reduce((sum, [, bytes]) => sum + bytes, 0), files };
+  } finally {
+    await context.close();
+  }
+}

@@ -166,6 +166,20 @@ const LAYOUT = {
 
 let browser;
 let site;
+
+// Input reaches the program through its queue, so its answer shows a moment after the input
+// was sent: a check is retried until it holds or three seconds have passed.
+async function eventually(check, timeout = 3000) {
+  const end = Date.now() + timeout;
+  for (;;) {
+    try {
+      return await check();
+    } catch (failure) {
+      if (Date.now() > end) throw failure;
+      await new Promise((r) => setTimeout(r, 20));
+    }
+  }
+}
 const icon = readFileSync(options.icon);
 
 before(async () => {
@@ -224,6 +238,13 @@ class App {
     return win.getByRole('button', { name, exact: true });
   }
 
+  // Opens the product window with a click on the main button, as far as its edit's focus.
+  async openProduct() {
+    await this.click(this.button(this.main, GET));
+    await this.product.waitFor();
+    await this.focusedIs('textbox', PRODUCT_EDIT, 'the product edit has the focus');
+  }
+
   // The captions of the window elements in the page, shown or not, in document order.
   async windowsInPage() {
     return this.page.evaluate(() => [...document.querySelectorAll('[role=dialog],[role=alertdialog]')]
@@ -232,7 +253,7 @@ class App {
 
   // A press of the mouse where a person would aim at the element: its middle, or, when another
   // window lies over that, the middle of a part that is not covered.
-  async click(locator, cover) {
+  async click(locator, cover, { ifUncovered = false } = {}) {
     const box = await locator.boundingBox();
     assert.ok(box, 'nothing to click: the element is not shown');
     let x = box.x + box.width / 2;
@@ -246,10 +267,12 @@ class App {
         const py = box.y + box.height * j / 10;
         if (!inside(px, py)) free.push([px, py]);
       }
+      if (!free.length && ifUncovered) return false;
       assert.ok(free.length, 'the element is wholly covered by the other window');
       [x, y] = free[Math.floor(free.length / 2)];
     }
     await this.page.mouse.click(x, y);
+    return true;
   }
 
   // What a screen reader announces as focused: the deepest focused node of the tree.
@@ -260,8 +283,20 @@ class App {
   }
 
   async focusedIs(role, name, why) {
-    const f = await this.focused();
-    assert.deepEqual(f && { role: f.role, name: f.name }, { role, name }, why);
+    await eventually(async () => {
+      const f = await this.focused();
+      assert.deepEqual(f && { role: f.role, name: f.name }, { role, name }, why);
+    });
+  }
+
+  // Before checking that input changed nothing: two frames and a little more, time enough
+  // for the program to have taken everything sent before from its queue.
+  async settled() {
+    await this.page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(() => setTimeout(r, 50)))));
+  }
+
+  async inert(win, expected, why) {
+    await eventually(async () => assert.equal(await win.evaluate((w) => w.inert), expected, why));
   }
 
   async noProblems() {
@@ -322,9 +357,10 @@ class Scenario {
     assert.equal(await app.main.evaluate((w) => w.inert), false);
     const memo = app.main.locator('textarea');
     assert.equal(await memo.inputValue(), MEMO);
-    const focus = await app.focused();
-    assert.equal(focus?.role, 'textbox', 'the memo has the focus at start');
-    assert.equal(focus?.value, MEMO, 'the memo has the focus at start');
+    await eventually(async () => {
+      const focus = await app.focused();
+      assert.deepEqual(focus && [focus.role, focus.value], ['textbox', MEMO], 'the memo has the focus at start');
+    });
     // Typed at once, the marker lands in the memo and nowhere else.
     await page.keyboard.type(MARKER);
     assert.equal((await memo.inputValue()).split(MARKER).length - 1, 1, 'the marker did not reach the memo');
@@ -339,10 +375,11 @@ class Scenario {
       await page.keyboard.press(how === 'space' ? 'Space' : how);
     }
     await app.product.waitFor();
+    await app.focusedIs('textbox', PRODUCT_EDIT, 'the product edit has the focus');
     assert.deepEqual(await app.windowsInPage(), [MAIN, PRODUCT]);
     assert.equal(await app.product.getAttribute('aria-modal'), 'true');
-    assert.equal(await app.main.evaluate((w) => w.inert), true, 'the main window is inert while the product window shows');
-    assert.equal(await app.product.evaluate((w) => w.inert), false);
+    await app.inert(app.main, true, 'the main window is inert while the product window shows');
+    await app.inert(app.product, false, 'the product window takes input');
     // The tab stands for the main window's taskbar button: the product window changes neither.
     assert.equal(await page.title(), MAIN);
     await checkIcon(page);
@@ -353,12 +390,13 @@ class Scenario {
     const { app } = this;
     await app.focusedIs('textbox', PRODUCT_EDIT, 'the product edit has the focus');
     const edit = app.edit(app.product, PRODUCT_EDIT);
-    assert.deepEqual(await edit.evaluate((e) => [e.value, e.selectionStart, e.selectionEnd]),
-      [text, 0, text.length], 'the product edit holds the text, wholly selected');
+    await eventually(async () => assert.deepEqual(await edit.evaluate((e) => [e.value, e.selectionStart, e.selectionEnd]),
+      [text, 0, text.length], 'the product edit holds the text, wholly selected'));
   }
 
   async keys(...keys) {
     for (const key of keys) await this.page.keyboard.press(key);
+    await this.app.settled();
   }
 
   async type(text) {
@@ -397,7 +435,7 @@ class Scenario {
     const { app } = this;
     await app.product.waitFor({ state: 'detached' });
     assert.deepEqual(await app.windowsInPage(), [MAIN], 'the product window is removed from the page');
-    assert.equal(await app.main.evaluate((w) => w.inert), false, 'the main window takes input again');
+    await app.inert(app.main, false, 'the main window takes input again');
     await app.focusedIs('button', GET, 'the focus is back on the main button');
   }
 
@@ -474,8 +512,7 @@ describe('the page', { concurrency: 4 }, () => {
       }
     };
     await check(MAIN);
-    await app.click(app.button(app.main, GET));
-    await app.product.waitFor();
+    await app.openProduct();
     await check(PRODUCT);
     // The product window lies in front of the main one.
     const front = await page.evaluate(() => {
@@ -502,8 +539,7 @@ describe('the page', { concurrency: 4 }, () => {
       ['button', GET],
       ['textbox', MAIN_EDIT, FIRST_TEXT],
     ]));
-    await app.click(app.button(app.main, GET));
-    await app.product.waitFor();
+    await app.openProduct();
     // A modal window: the main window and everything in it are gone from what is read out.
     assert.deepEqual(sorted(summary(await axTree(app.page))), sorted([
       ['dialog', PRODUCT, true],
@@ -521,10 +557,16 @@ describe('the page', { concurrency: 4 }, () => {
     const { page } = app;
     const round = async (key, count) => {
       const seen = [];
-      for (let i = 0; i < count; i++) {
-        await page.keyboard.press(key);
+      const now = async () => {
         const f = await app.focused();
-        seen.push(f ? `${f.role} ${f.role === 'textbox' && !f.name ? 'memo' : f.name}` : 'nothing');
+        return f ? `${f.role} ${f.role === 'textbox' && !f.name ? 'memo' : f.name}` : 'nothing';
+      };
+      for (let i = 0; i < count; i++) {
+        const before = await now();
+        await page.keyboard.press(key);
+        let after = before;
+        await eventually(async () => assert.notEqual(after = await now(), before)).catch(() => {});
+        seen.push(after);
       }
       return seen;
     };
@@ -554,8 +596,7 @@ describe('the page', { concurrency: 4 }, () => {
 
   test('while the product window shows, the main window takes no click, key or focus', () => withApp(async (app) => {
     const { page } = app;
-    await app.click(app.button(app.main, GET));
-    await app.product.waitFor();
+    await app.openProduct();
     await app.watchMainEdit();
     const memo = app.main.locator('textarea');
     const mainState = () => Promise.all([memo.inputValue(), app.edit(app.main, MAIN_EDIT).inputValue()]);
@@ -564,18 +605,26 @@ describe('the page', { concurrency: 4 }, () => {
       const main = document.querySelectorAll('[role=dialog]')[0];
       return main.contains(document.activeElement);
     });
-    // The button, the edit, the memo and the close box of the main window, each clicked where
-    // the product window does not cover it, then typed at.
-    for (const target of [app.button(app.main, GET), app.edit(app.main, MAIN_EDIT), memo, app.button(app.main, 'Close')]) {
-      await app.click(target, app.product);
+    // The button, the edit, the memo, the title bar and the close box of the main window, each
+    // clicked where the product window does not cover it (where the window system put it, it
+    // may hide some of them wholly), then typed at.
+    const targets = [app.button(app.main, GET), app.edit(app.main, MAIN_EDIT), memo,
+      app.main.locator('.pd-titlebar'), app.button(app.main, 'Close')];
+    let clicked = 0;
+    for (const target of targets) {
+      if (!await app.click(target, app.product, { ifUncovered: true })) continue;
+      clicked++;
       await page.keyboard.type('zz');
       await page.keyboard.press('Enter');
       await page.keyboard.press('Space');
+      await app.settled();
       assert.equal(await inMain(), false, 'the focus went into the main window');
       assert.deepEqual(await app.windowsInPage(), [MAIN, PRODUCT], 'a click in the main window opened or closed a window');
     }
+    assert.ok(clicked >= 3, `the product window covers all but ${clicked} of the main window's parts`);
     for (let i = 0; i < 4; i++) {
       await page.keyboard.press('Tab');
+      await app.settled();
       assert.equal(await inMain(), false, 'Tab went into the main window');
     }
     assert.deepEqual(await mainState(), before, 'the main window took keys');
@@ -610,15 +659,13 @@ describe('the page', { concurrency: 4 }, () => {
     const second = await App.open(first.page.context());
     try {
       await first.page.bringToFront();
-      await first.click(first.button(first.main, GET));
-      await first.product.waitFor();
+      await first.openProduct();
       await first.page.keyboard.type('第一');
       // The other tab is not held by the first one's modal window.
       await second.page.bringToFront();
       assert.deepEqual(await second.windowsInPage(), [MAIN]);
-      assert.equal(await second.main.evaluate((w) => w.inert), false);
-      await second.click(second.button(second.main, GET));
-      await second.product.waitFor();
+      await second.inert(second.main, false, 'the other tab is held by the first one\'s modal window');
+      await second.openProduct();
       await second.page.keyboard.type('第二');
       await second.click(second.button(second.product, DONE));
       await second.product.waitFor({ state: 'detached' });
@@ -630,8 +677,7 @@ describe('the page', { concurrency: 4 }, () => {
       assert.equal(await first.edit(first.main, MAIN_EDIT).inputValue(), '第一');
       // Ending one leaves the other running.
       await new Scenario(second).end('close box');
-      await first.click(first.button(first.main, GET));
-      await first.product.waitFor();
+      await first.openProduct();
       await second.noProblems();
     } finally {
       await second.page.close();
@@ -645,8 +691,7 @@ describe('checks', () => {
   test('after 40 requests no window, DOM node, listener or JavaScript heap is left behind', () => withApp(async (app) => {
     const { page } = app;
     const request = async (i) => {
-      await app.click(app.button(app.main, GET));
-      await app.product.waitFor();
+      await app.openProduct();
       if (i % 2) await app.click(app.button(app.product, DONE));
       else await app.click(app.button(app.product, 'Close'));
       await app.product.waitFor({ state: 'detached' });
@@ -686,8 +731,7 @@ describe('checks', () => {
     const chars = [];
     for (let i = 0; chars.length < 100000; i++) chars.push(...pieces[(i * 7 + (i >> 3)) % pieces.length]);
     const text = chars.slice(0, 100000).join('');
-    await app.click(app.button(app.main, GET));
-    await app.product.waitFor();
+    await app.openProduct();
     await page.keyboard.insertText(text);
     const edit = app.edit(app.product, PRODUCT_EDIT);
     assert.ok((await edit.inputValue()) === text, 'the pasted text is not what the product edit holds');

@@ -4,6 +4,8 @@
 #   scripts/install-deps.sh windows   the Windows program (mingw-w64, Wine) and its tests
 #   scripts/install-deps.sh all       both
 #   scripts/install-deps.sh bench     what bench/run.sh measures with, on top of both
+#   scripts/install-deps.sh web       the web program (Emscripten), its browser tests and
+#                                     bench/run-web.sh (chromium, node, playwright-core from npm)
 # Runs apt-get as root directly, otherwise through sudo (and says so). Does nothing when
 # everything is already there.
 set -euo pipefail
@@ -23,13 +25,33 @@ windows=(g++-mingw-w64-i686-posix mingw-w64-i686-dev binutils-mingw-w64-i686 goo
          libxfixes3:i386 libxrender1:i386 libxrandr2:i386 libxi6:i386 libxinerama1:i386
          libxcursor1:i386 libxcomposite1:i386 libxxf86vm1:i386)
 
+# Debian's chromium is the browser the tests drive: playwright-core downloads none.
+web=(cmake ninja-build python3 emscripten chromium fonts-wqy-microhei fonts-dejavu-core)
+# node and npm: Debian's, unless the machine has them already (NodeSource's nodejs brings npm,
+# and Debian's npm would not go with it).
+command -v node >/dev/null || web+=(nodejs)
+command -v npm >/dev/null || web+=(npm)
+
+# playwright-core as tests/web/package-lock.json pins it, when node_modules is not that yet.
+web_npm() {
+  [ "$what" = web ] || return 0
+  local dir
+  dir=$(cd "$(dirname "$0")/.." && pwd)/tests/web
+  if [ ! -e "$dir/node_modules/.package-lock.json" ] ||
+     [ "$dir/package-lock.json" -nt "$dir/node_modules/.package-lock.json" ]; then
+    echo "Installing the browser tests' node modules (npm ci in tests/web)"
+    npm ci --prefix "$dir" --no-audit --no-fund --loglevel=error
+  fi
+}
+
 packages=("${common[@]}")
 case "$what" in
   linux) packages+=("${linux[@]}") ;;
   windows) packages+=("${windows[@]}") ;;
   all) packages+=("${linux[@]}" "${windows[@]}") ;;
   bench) packages+=("${linux[@]}" "${windows[@]}" valgrind hyperfine) ;;
-  *) echo "usage: $0 linux|windows|all|bench" >&2; exit 2 ;;
+  web) packages=("${web[@]}") ;;
+  *) echo "usage: $0 linux|windows|all|bench|web" >&2; exit 2 ;;
 esac
 
 missing=()
@@ -38,7 +60,7 @@ for p in "${packages[@]}"; do
     missing+=("$p")
   fi
 done
-[ ${#missing[@]} -eq 0 ] && exit 0
+[ ${#missing[@]} -eq 0 ] && { web_npm; exit 0; }
 
 if [ "$(id -u)" -eq 0 ]; then
   as_root=()
@@ -74,3 +96,4 @@ if [ ${#still[@]} -ne 0 ]; then
   echo "Still missing after apt-get: ${still[*]}" >&2
   exit 1
 fi
+web_npm

@@ -37,7 +37,7 @@ const who = ['ours', 'reference'];
 const browser = await launch();
 const chromium = browser.version();
 const results = { weight: {}, firstWindow: { ours: [], reference: [] }, cycle: { ours: [], reference: [] },
-  reaction: { ours: [], reference: [] } };
+  shown: { ours: [], reference: [] }, gone: { ours: [], reference: [] } };
 
 try {
   say('Weighing both pages');
@@ -105,13 +105,13 @@ try {
         const wall = (performance.now() - start) / n;
         // click, shown, click, gone for each cycle
         const log = await page.evaluate(() => window.benchLog);
-        let reaction = 0;
+        const took = { shown: 0, gone: 0 };
         let clicked = null;
         for (const [what, t] of log) {
           if (what === 'click') clicked = t;
-          else if (clicked !== null) { reaction += t - clicked; clicked = null; }
+          else if (clicked !== null) { took[what] += t - clicked; clicked = null; }
         }
-        return { wall, reaction: reaction / n };
+        return { wall, shown: took.shown / n, gone: took.gone / n };
       },
     };
   }
@@ -119,9 +119,10 @@ try {
   for (const w of who) await tabs[w].cycles(cyclesPerBatch);
   for (let i = 0; i < batches; i++) {
     for (const w of who) {
-      const { wall, reaction } = await tabs[w].cycles(cyclesPerBatch);
+      const { wall, shown, gone } = await tabs[w].cycles(cyclesPerBatch);
       results.cycle[w].push(wall);
-      results.reaction[w].push(reaction);
+      results.shown[w].push(shown);
+      results.gone[w].push(gone);
     }
   }
 } finally {
@@ -138,8 +139,10 @@ row(`navigation to first window, median of ${loads} loads`, median(results.first
   median(results.firstWindow.reference), ms);
 row(`one open-confirm cycle, median of ${batches} batches of ${cyclesPerBatch}`, median(results.cycle.ours),
   median(results.cycle.reference), ms);
-row('of it, the page\'s own reaction: click to window shown, click to window gone',
-  median(results.reaction.ours), median(results.reaction.reference), ms);
+row('of it, the page\'s own answer: click on 获取产品名称 to the product window shown',
+  median(results.shown.ours), median(results.shown.reference), ms);
+row('of it, the page\'s own answer: click on 确定 to the product window gone',
+  median(results.gone.ours), median(results.gone.reference), ms);
 
 const cpu = os.cpus()[0]?.model ?? 'unknown CPU';
 const report = [
@@ -168,8 +171,8 @@ const report = [
   '',
   'The cycle is driven as a user drives it: a mouse click on 获取产品名称, waiting until the product ' +
     'window shows, a click on 确定, waiting until it is gone. Most of its time is the driver\'s ' +
-    '(sending input, noticing the change), the same for both; the last row is what the page itself took, ' +
-    'from each trusted click event to the change of the page that answers it.',
+    '(sending input, noticing the change), the same for both; the last two rows are what the page itself took, ' +
+    'from the trusted click event to the change of the page that answers it.',
 ];
 if (o.out) writeFileSync(o.out, report.join('\n') + '\n');
 console.log(report.join('\n'));

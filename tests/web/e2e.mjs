@@ -15,7 +15,7 @@ import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
 import path from 'node:path';
 import { parseArgs } from 'node:util';
-import { SKIP, axTree, haveChromium, launch, serve, walk } from './lib.mjs';
+import { CHROMIUM, SKIP, axTree, haveChromium, launch, serve, walk } from './lib.mjs';
 
 const HERE = path.dirname(new URL(import.meta.url).pathname);
 const { values: options } = parseArgs({
@@ -26,7 +26,7 @@ const { values: options } = parseArgs({
   strict: false,
 });
 if (!haveChromium()) {
-  console.log('SKIP: no Chromium at /usr/bin/chromium (apt-get install chromium)');
+  console.log(`SKIP: no Chromium at ${CHROMIUM} (apt-get install chromium)`);
   process.exit(SKIP);
 }
 

@@ -4,7 +4,7 @@
 // Prints what it weighed; exit code 77 when Chromium is not installed.
 import path from 'node:path';
 import { parseArgs } from 'node:util';
-import { SKIP, haveChromium, launch, serve, weighPage } from './lib.mjs';
+import { CHROMIUM, SKIP, haveChromium, launch, serve, weighPage } from './lib.mjs';
 
 const LIMIT = 1000000;
 const TARGET = 300000;
@@ -15,7 +15,7 @@ if (!values.site) {
   process.exit(2);
 }
 if (!haveChromium()) {
-  console.log('SKIP: no Chromium at /usr/bin/chromium (apt-get install chromium)');
+  console.log(`SKIP: no Chromium at ${CHROMIUM} (apt-get install chromium)`);
   process.exit(SKIP);
 }
 const site = await serve(values.site.map((s) => path.resolve(s)));

@@ -13,6 +13,9 @@ mergeInto(LibraryManager.library, {
     nodes: [null],
     free: [],
     queue: [],
+    // What timers queue waits until nothing else is queued, as a desktop's WM_TIMER does, so
+    // input that came first is handled first.
+    timerQueue: [],
     waiter: null,
     resumes: [],
     promises: {},
@@ -415,8 +418,11 @@ mergeInto(LibraryManager.library, {
   // Queues an event of the program's own (a timer's call, the activation it reports).
   pd_queue__deps: ['$PD'],
   pd_queue: function(kind, id, a, delayMs) {
-    if (delayMs > 0) setTimeout(function() { PD.push(kind, id, a); }, delayMs);
-    else PD.push(kind, id, a);
+    if (delayMs <= 0) return PD.push(kind, id, a);
+    setTimeout(function() {
+      PD.timerQueue.push([kind, id, a | 0]);
+      PD.wake();
+    }, delayMs);
   },
 
   pd_wake__deps: ['$PD'],
@@ -428,7 +434,7 @@ mergeInto(LibraryManager.library, {
   // Takes the next event into out[0..2]; 0 when there is none.
   pd_next_event__deps: ['$PD'],
   pd_next_event: function(out) {
-    var event = PD.queue.shift();
+    var event = PD.queue.shift() || PD.timerQueue.shift();
     if (!event) return 0;
     HEAP32[out >> 2] = event[0];
     HEAP32[(out >> 2) + 1] = event[1];
@@ -442,7 +448,7 @@ mergeInto(LibraryManager.library, {
   pd_wait: function() {
     PD.exitWhenMainReturns();
     return Asyncify.handleSleep(function(wakeUp) {
-      if (PD.queue.length || PD.wakeRequested) wakeUp();
+      if (PD.queue.length || PD.timerQueue.length || PD.wakeRequested) wakeUp();
       else PD.waiter = wakeUp;
     });
   },

@@ -520,8 +520,13 @@ describe('the page', { concurrency: 4 }, () => {
       const x = Math.max(m.left, p.left) + 2;
       const y = Math.max(m.top, p.top) + 2;
       if (x > Math.min(m.right, p.right) || y > Math.min(m.bottom, p.bottom)) return 'apart';
+      // An inert element is passed over by hit-testing: make the main window hit-testable for
+      // this one synchronous look, which no event of the page can see.
+      const main = document.querySelectorAll('[role=dialog]')[0];
+      main.inert = false;
       const hit = document.elementFromPoint(x, y);
-      return hit?.closest('[role=dialog]') === document.querySelectorAll('[role=dialog]')[1] ? 'product' : 'main';
+      main.inert = true;
+      return hit?.closest('[role=dialog]') === main ? 'main' : 'product';
     });
     assert.notEqual(front, 'main', 'the product window is behind the main window');
   }));
@@ -549,8 +554,8 @@ describe('the page', { concurrency: 4 }, () => {
     ]));
     await app.click(app.button(app.product, 'Close'));
     await app.product.waitFor({ state: 'detached' });
-    assert.deepEqual(sorted(summary(await axTree(app.page)).map((n) => n.slice(0, 2))),
-      sorted([['dialog', MAIN], ['button', 'Close'], ['textbox', ''], ['button', GET], ['textbox', MAIN_EDIT]]));
+    await eventually(async () => assert.deepEqual(sorted(summary(await axTree(app.page)).map((n) => n.slice(0, 2))),
+      sorted([['dialog', MAIN], ['button', 'Close'], ['textbox', ''], ['button', GET], ['textbox', MAIN_EDIT]])));
   }));
 
   test('Tab and Shift+Tab go round the active window and wrap', () => withApp(async (app) => {

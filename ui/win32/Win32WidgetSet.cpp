@@ -2,11 +2,26 @@
 
 #include <commctrl.h>
 
+#include <cstdlib>
+
 #include "ui/Exceptions.h"
 #include "ui/PeerEvents.h"
 #include "ui/StdCtrls.h"
 #include "ui/win32/Win32Peers.h"
 #include "ui/win32/Win32String.h"
+
+// An exception that nothing caught is reported by the core's own terminate handler, which the
+// application object installs as the program starts. libstdc++'s default handler, replaced
+// here in the static link, would print the exception's demangled type to a console that a GUI
+// program does not have, and it brings the demangler and printf's formatting into the
+// executable: a sixth of its size. What remains of it is what libstdc++ does when it is built
+// without that handler: abort.
+namespace __gnu_cxx {
+void __verbose_terminate_handler()
+{
+    std::abort();
+}
+}  // namespace __gnu_cxx
 
 namespace ui {
 

@@ -179,7 +179,7 @@ void Win32WidgetSet::ShowErrorBox(const String& title, const String& text, TForm
     HWND window = WindowOf(owner);
     // Without an owner the box still blocks every window of the program.
     const UINT type = MB_OK | MB_ICONERROR | (window == nullptr ? MB_TASKMODAL : 0);
-    MessageBoxW(window, ToWide(text).c_str(), ToWide(title).c_str(), type);
+    MessageBoxW(window, Wide(text), Wide(title), type);
 }
 
 int Win32WidgetSet::LayoutPixelsPerInch() const
@@ -194,14 +194,16 @@ int Win32WidgetSet::ScreenPixelsPerInch() const
 
 String Win32WidgetSet::ExeName() const
 {
-    std::wstring path(MAX_PATH, L'\0');
+    String path(MAX_PATH, u'\0');
     for (;;) {
         const DWORD length =
-            GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
+            GetModuleFileNameW(nullptr, Wide(path), static_cast<DWORD>(path.size()));
         if (length == 0)
             return {};
-        if (length < path.size())
-            return FromWide(path.data(), length);
+        if (length < path.size()) {
+            path.resize(length);
+            return path;
+        }
         path.resize(path.size() * 2);  // cut short: try again with room for it
     }
 }
@@ -233,7 +235,7 @@ HFONT Win32WidgetSet::AcquireFont(const TFontSpec& spec)
                                  flag(TFontStyle::Italic), flag(TFontStyle::Underline),
                                  flag(TFontStyle::StrikeOut), static_cast<DWORD>(spec.Charset),
                                  OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
-                                 DEFAULT_PITCH | FF_DONTCARE, ToWide(spec.Name).c_str());
+                                 DEFAULT_PITCH | FF_DONTCARE, Wide(spec.Name));
         if (font == nullptr)
             throw Exception(u"Cannot create the font " + spec.Name);
         it = FFonts.emplace(key, TFontEntry{font, 0}).first;

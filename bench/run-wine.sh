@@ -79,10 +79,16 @@ done
 
 # Every cycle waits on the X server and the window manager (~20 ms), so fewer of them.
 wine_cycles=$(( cycles < 300 ? cycles : 300 ))
-for i in 1 2 3; do
-  wine "$bin/bench_cycles.exe" --cycles "$wine_cycles" | sed -n 's/^cycle_s=/ours_cycle_s=/p' \
-    >"$results/wine-cycles-ours.$i.txt"
-  wine "$bin/reference_win32.exe" cycles --cycles "$wine_cycles" | sed -n 's/^cycle_s=/ref_cycle_s=/p' \
-    >"$results/wine-cycles-ref.$i.txt"
-done
+# Now and then, in either program, one cycle's product window never gets confirmed and the run
+# gives up after 20 s: that run is left out (and said so in the log), the others still count.
 echo "wine_cycles=$wine_cycles" >"$results/wine-meta.txt"
+for i in 1 2 3; do
+  if ! wine "$bin/bench_cycles.exe" --cycles "$wine_cycles" |
+    sed -n 's/^cycle_s=/ours_cycle_s=/p' >"$results/wine-cycles-ours.$i.txt"; then
+    echo "bench_cycles run $i failed: left out" >&2
+  fi
+  if ! wine "$bin/reference_win32.exe" cycles --cycles "$wine_cycles" |
+    sed -n 's/^cycle_s=/ref_cycle_s=/p' >"$results/wine-cycles-ref.$i.txt"; then
+    echo "reference_win32 cycles run $i failed: left out" >&2
+  fi
+done

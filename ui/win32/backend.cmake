@@ -10,7 +10,7 @@ enable_language(RC)
 add_link_options(-static -Wl,--dynamicbase,--nxcompat)
 
 # Optimised for size: the program is a statically linked download, and under Wine its time
-# goes to the server, not to its own code. -Os takes 12 % off the stripped program; section
+# goes to the server, not to its own code. -Os takes 10 % off the stripped program; section
 # garbage collection saved 0.3 % more and LTO does not build at -Os with this compiler
 # (an internal compiler error), so neither is used.
 set(PRODUCTDEMO_WIN32_SIZE_OPTION $<$<CONFIG:Release,RelWithDebInfo>:-Os>)

@@ -3,11 +3,26 @@
 #include <commctrl.h>
 #include <shellscalingapi.h>
 
+#include <cstdlib>
+
 #include "ui/Exceptions.h"
 #include "ui/PeerEvents.h"
 #include "ui/StdCtrls.h"
 #include "ui/win32/Win32Peers.h"
 #include "ui/win32/Win32String.h"
+
+// An exception that nothing caught is reported by the core's own terminate handler, which the
+// application object installs as the program starts. libstdc++'s default handler, replaced
+// here in the static link, would print the exception's demangled type to a console that a GUI
+// program does not have, and it brings the demangler and printf's formatting into the
+// executable: a sixth of its size. What remains of it is what libstdc++ does when it is built
+// without that handler: abort.
+namespace __gnu_cxx {
+void __verbose_terminate_handler()
+{
+    std::abort();
+}
+}  // namespace __gnu_cxx
 
 namespace ui {
 
@@ -194,7 +209,7 @@ void Win32WidgetSet::ShowErrorBox(const String& title, const String& text, TForm
     HWND window = WindowOf(owner);
     // Without an owner the box still blocks every window of the program.
     const UINT type = MB_OK | MB_ICONERROR | (window == nullptr ? MB_TASKMODAL : 0);
-    MessageBoxW(window, ToWide(text).c_str(), ToWide(title).c_str(), type);
+    MessageBoxW(window, Wide(text), Wide(title), type);
 }
 
 int Win32WidgetSet::LayoutPixelsPerInch() const
@@ -209,14 +224,16 @@ int Win32WidgetSet::ScreenPixelsPerInch() const
 
 String Win32WidgetSet::ExeName() const
 {
-    std::wstring path(MAX_PATH, L'\0');
+    String path(MAX_PATH, u'\0');
     for (;;) {
         const DWORD length =
-            GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
+            GetModuleFileNameW(nullptr, Wide(path), static_cast<DWORD>(path.size()));
         if (length == 0)
             return {};
-        if (length < path.size())
-            return FromWide(path.data(), length);
+        if (length < path.size()) {
+            path.resize(length);
+            return path;
+        }
         path.resize(path.size() * 2);  // cut short: try again with room for it
     }
 }
@@ -248,7 +265,7 @@ HFONT Win32WidgetSet::AcquireFont(const TFontSpec& spec)
                                  flag(TFontStyle::Italic), flag(TFontStyle::Underline),
                                  flag(TFontStyle::StrikeOut), static_cast<DWORD>(spec.Charset),
                                  OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
-                                 DEFAULT_PITCH | FF_DONTCARE, ToWide(spec.Name).c_str());
+                                 DEFAULT_PITCH | FF_DONTCARE, Wide(spec.Name));
         if (font == nullptr)
             throw Exception(u"Cannot create the font " + spec.Name);
         it = FFonts.emplace(key, TFontEntry{font, 0}).first;

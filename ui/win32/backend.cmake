@@ -9,6 +9,13 @@ enable_language(RC)
 # Every program of this build: no mingw DLLs beside it, ASLR and DEP on.
 add_link_options(-static -Wl,--dynamicbase,--nxcompat)
 
+# Optimised for size: the program is a statically linked download, and under Wine its time
+# goes to the server, not to its own code. -Os takes 10 % off the stripped program; section
+# garbage collection saved 0.3 % more and LTO does not build at -Os with this compiler
+# (an internal compiler error), so neither is used.
+set(PRODUCTDEMO_WIN32_SIZE_OPTION $<$<CONFIG:Release,RelWithDebInfo>:-Os>)
+add_compile_options(${PRODUCTDEMO_WIN32_SIZE_OPTION})
+
 # The programs of this build run under Wine, each on an X display and in a prefix of its own.
 set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_SOURCE_DIR}/tests/env/wine-run.sh)
 
@@ -129,6 +136,11 @@ function(productdemo_backend_benchmarks)
     productdemo_add_program(${t})
   endforeach()
   add_executable(reference_win32 ${bench}/reference_win32.cpp)
+  # The yardstick is built as a plain Win32 program ordinarily is: at the build type's own
+  # optimisation, not for size.
+  get_target_property(options reference_win32 COMPILE_OPTIONS)
+  list(REMOVE_ITEM options ${PRODUCTDEMO_WIN32_SIZE_OPTION})
+  set_target_properties(reference_win32 PROPERTIES COMPILE_OPTIONS "${options}")
   target_include_directories(reference_win32 PRIVATE ${CMAKE_SOURCE_DIR})
   target_link_libraries(reference_win32 PRIVATE win32_api)
   productdemo_add_resources(reference_win32)

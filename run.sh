@@ -2,6 +2,8 @@
 # Builds ProductDemo and starts it.
 #   ./run.sh             the Linux program (Qt 6), on your desktop
 #   ./run.sh --windows   the Windows program (ProductDemo.exe), under Wine
+#   ./run.sh --web [--port N]
+#                        the web program, served on http://127.0.0.1:8080/ (or port N)
 # Installs what is missing first (see scripts/install-deps.sh; asks sudo when not root).
 set -euo pipefail
 cd "$(dirname "$0")"
@@ -12,6 +14,25 @@ if [ "${1:-}" = "--windows" ]; then
         -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake -DPRODUCTDEMO_TESTS=OFF
   cmake --build build-win32 --target ProductDemo
   exec tests/env/wine-run.sh --interactive build-win32/ProductDemo.exe
+fi
+
+if [ "${1:-}" = "--web" ]; then
+  port=8080
+  if [ "${2:-}" = "--port" ]; then
+    port=${3:?--port needs a number}
+  elif [ -n "${2:-}" ]; then
+    echo "usage: $0 --web [--port N]" >&2
+    exit 2
+  fi
+  case "$port" in
+    ''|*[!0-9]*) echo "--port needs a number, not '$port'" >&2; exit 2 ;;
+  esac
+  scripts/install-deps.sh web
+  export EMSDK_PYTHON=/usr/bin/python3 NODE_PATH=/usr/share/nodejs
+  cmake -S . -B build-web -G Ninja -DCMAKE_BUILD_TYPE=MinSizeRel \
+        -DCMAKE_TOOLCHAIN_FILE=/usr/share/emscripten/cmake/Modules/Platform/Emscripten.cmake
+  cmake --build build-web --target ProductDemo
+  exec /usr/bin/python3 scripts/serve-web.py build-web/site "$port"
 fi
 
 scripts/install-deps.sh linux

@@ -49,6 +49,10 @@ struct TFirstPaint {
         CALLGRIND_DUMP_STATS_AT("first-paint");
         HwmKb = StatusKb("VmHWM");
         RssKb = StatusKb("VmRSS");
+        // Where the memory goes, mapping by mapping, for bench/smaps.py.
+        if (const char* path = std::getenv("BENCH_SMAPS")) {
+            std::ofstream(path) << std::ifstream("/proc/self/smaps").rdbuf();
+        }
     }
     void Print() const { std::printf("vm_hwm_kb=%ld\nvm_rss_kb=%ld\n", HwmKb, RssKb); }
 };

@@ -17,6 +17,8 @@ rounds, x11_cycles = int(sys.argv[4]), int(sys.argv[5])
 # Where each figure should stay, as ours over the reference.
 TARGET_STARTUP = 1.05
 TARGET_CYCLE = 1.10
+TARGET_WIN32_SIZE = 1.30
+TARGET_WIN32_WORKING_SET = 1.02
 # On Linux, ahead of plain Qt: start-up, memory and the cycle's instructions below it, the
 # cycle's wall-clock on X11 within its noise.
 TARGET_LINUX_STARTUP = 0.99
@@ -115,7 +117,9 @@ def fmt(value, unit):
     if unit == "s":
         return f"{value * 1e3:.1f} ms" if value >= 1e-3 else f"{value * 1e6:.0f} us"
     if unit == "kB":
-        return f"{value / 1024:.1f} MiB"
+        return f"{value / 1024:.1f} MiB" if value >= 1024 else f"{value:.0f} KiB"
+    if unit == "B":
+        return f"{value:,.0f} B"
     return str(value)
 
 
@@ -171,13 +175,18 @@ def wine_rows():
     cycles_run = int(found.get("wine_cycles", [0])[0])
     lines = ["| measure | ours | reference | ours/reference | target |", "|---|---|---|---|---|"]
     for label, key, unit, target in (
+            ("ProductDemo.exe stripped as shipped, beside the reference (which carries the "
+             "benchmarks' code)", "exe_bytes", "B", TARGET_WIN32_SIZE),
+            ("the same, like for like: ours with the benchmarks' code too (bench_startup.exe)",
+             "bench_exe_bytes", "B", TARGET_WIN32_SIZE),
             (f"start-up to exit after first paint (`wine` run), median of {runs}", "startup_s", "s",
              None),
             ("main() to first paint, in the program, median of 15", "paint_s", "s", TARGET_STARTUP),
             ("private bytes at first paint (PagefileUsage), median of 15", "private_kb", "kB",
              TARGET_STARTUP),
             ("working set at first paint (Wine's VmRSS, shared file pages included), median of 15",
-             "working_set_kb", "kB", None),
+             "working_set_kb", "kB", TARGET_WIN32_WORKING_SET),
+            ("of which the theme file's pages, median of 15", "theme_kb", "kB", None),
             (f"one open-confirm cycle (median of 3 runs x 10 batches of {cycles_run // 10})",
              "cycle_s", "s", TARGET_CYCLE)):
         o = found.get("ours_" + key)

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# The Windows benchmarks under Wine, for bench/run.sh: start-up and open-confirm cycles of
-# ProductDemo's Win32 build beside bench/reference_win32.cpp, wall-clock only. Writes
-# wine-*.txt (key=value) into RESULTS; does nothing when there is no mingw-w64 or Wine.
+# The Windows benchmarks under Wine, for bench/run.sh: the executable's size, start-up, memory
+# at first paint and open-confirm cycles of ProductDemo's Win32 build beside
+# bench/reference_win32.cpp, wall-clock only. Writes wine-*.txt (key=value) into RESULTS; does
+# nothing when there is no mingw-w64 or Wine.
 #   bench/run-wine.sh RESULTS RUNS CYCLES
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -16,14 +17,24 @@ if ! command -v i686-w64-mingw32-g++-posix >/dev/null || ! command -v wine >/dev
 fi
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
       -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake
-cmake --build "$build" --target bench_startup bench_cycles reference_win32
+cmake --build "$build" --target ProductDemo bench_startup bench_cycles reference_win32
 # Measured stripped, as the programs ship: unstripped, ours carries four times the
 # reference's debug information, which makes its whole run under Wine 10 % longer.
 bin=$results/wine-bin
 mkdir -p "$bin"
+i686-w64-mingw32-strip -o "$bin/ProductDemo.exe" "$build/ProductDemo.exe"  # as cpack strips it
 for exe in bench_startup bench_cycles reference_win32; do
   i686-w64-mingw32-strip -o "$bin/$exe.exe" "$build/bench/$exe.exe"
 done
+# The size: the program that ships beside the reference, which carries the benchmarks' code
+# (its start-up and cycle modes); and, like for like, ours with the same code (bench_startup).
+size() { stat -c %s "$bin/$1.exe"; }
+{
+  echo "ours_exe_bytes=$(size ProductDemo)"
+  echo "ref_exe_bytes=$(size reference_win32)"
+  echo "ours_bench_exe_bytes=$(size bench_startup)"
+  echo "ref_bench_exe_bytes=$(size reference_win32)"
+} >"$results/wine-size.txt"
 
 # shellcheck source=tests/env/display.sh
 source tests/env/display.sh
@@ -58,7 +69,7 @@ else
 fi
 
 # From main's start to the first paint, in the program: Wine's own start left out.
-# The memory of each as it painted, too.
+# The memory of each as it painted, too, with the theme file's share (bench/BenchWin32.h).
 for ((i = 1; i <= 15; i++)); do
   "${ours_startup[@]}" | sed -e 's/^main_to_paint_s=/paint_s=/' -e 's/^/ours_/' \
     >"$results/wine-paint-ours.$i.txt"
@@ -68,10 +79,16 @@ done
 
 # Every cycle waits on the X server and the window manager (~20 ms), so fewer of them.
 wine_cycles=$(( cycles < 300 ? cycles : 300 ))
-for i in 1 2 3; do
-  wine "$bin/bench_cycles.exe" --cycles "$wine_cycles" | sed -n 's/^cycle_s=/ours_cycle_s=/p' \
-    >"$results/wine-cycles-ours.$i.txt"
-  wine "$bin/reference_win32.exe" cycles --cycles "$wine_cycles" | sed -n 's/^cycle_s=/ref_cycle_s=/p' \
-    >"$results/wine-cycles-ref.$i.txt"
-done
+# Now and then, in either program, one cycle's product window never gets confirmed and the run
+# gives up after 20 s: that run is left out (and said so in the log), the others still count.
 echo "wine_cycles=$wine_cycles" >"$results/wine-meta.txt"
+for i in 1 2 3; do
+  if ! wine "$bin/bench_cycles.exe" --cycles "$wine_cycles" |
+    sed -n 's/^cycle_s=/ours_cycle_s=/p' >"$results/wine-cycles-ours.$i.txt"; then
+    echo "bench_cycles run $i failed: left out" >&2
+  fi
+  if ! wine "$bin/reference_win32.exe" cycles --cycles "$wine_cycles" |
+    sed -n 's/^cycle_s=/ref_cycle_s=/p' >"$results/wine-cycles-ref.$i.txt"; then
+    echo "reference_win32 cycles run $i failed: left out" >&2
+  fi
+done

@@ -17,6 +17,23 @@ endforeach()
 # Where Debian looks for a package's licence.
 install(FILES LICENSE DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/productdemo RENAME copyright)
 
+# The manual page and the changelog, compressed as Debian ships them (gzip -9n: no name or
+# time stamp inside, so the same sources give the same bytes).
+set(productdemo_doc ${CMAKE_BINARY_DIR}/doc)
+configure_file(res/linux/changelog.in ${productdemo_doc}/changelog @ONLY)
+set(productdemo_gzipped)
+foreach(input ${CMAKE_SOURCE_DIR}/res/linux/ProductDemo.1 ${productdemo_doc}/changelog)
+  get_filename_component(name ${input} NAME)
+  set(output ${productdemo_doc}/${name}.gz)
+  add_custom_command(OUTPUT ${output}
+                     COMMAND sh -c "gzip -9n -c \"$1\" > \"$2\"" gzip ${input} ${output}
+                     DEPENDS ${input} VERBATIM)
+  list(APPEND productdemo_gzipped ${output})
+endforeach()
+add_custom_target(productdemo_docs ALL DEPENDS ${productdemo_gzipped})
+install(FILES ${productdemo_doc}/ProductDemo.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+install(FILES ${productdemo_doc}/changelog.gz DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/productdemo)
+
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME productdemo)
 set(CPACK_PACKAGE_VENDOR "The ProductDemo developers")
@@ -24,6 +41,8 @@ set(CPACK_PACKAGE_CONTACT "ProductDemo developers <dev@productdemo.example>")
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Pass a result from a secondary window back through an event")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+# Into the build folder, wherever cpack is run from.
+set(CPACK_PACKAGE_DIRECTORY ${CMAKE_BINARY_DIR})
 # The package gets the binary without its debugging information; build/ keeps it.
 set(CPACK_STRIP_FILES ON)
 
@@ -37,6 +56,7 @@ result from a secondary window back to the window that opened it: through
 an event, with a dependency that runs one way only.")
 # Libraries are read off the binary by dpkg-shlibdeps; the Chinese captions need a CJK font.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-wqy-microhei | fonts-noto-cjk")
+# Qt's Wayland platform lets a Wayland desktop run the program natively, not via XWayland.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-wqy-microhei | fonts-noto-cjk, qt6-wayland")
 
 include(CPack)

@@ -13,6 +13,8 @@ set(CPACK_PACKAGE_VENDOR "The ProductDemo developers")
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_FILE_NAME ProductDemo-${PROJECT_VERSION}-win32)
 set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY ON)
+# Into the build folder, wherever cpack is run from.
+set(CPACK_PACKAGE_DIRECTORY ${CMAKE_BINARY_DIR})
 # The zip gets the program without its debugging information; build-win32/ keeps it.
 set(CPACK_STRIP_FILES ON)
 include(CPack)

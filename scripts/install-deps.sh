@@ -2,8 +2,10 @@
 # Installs what building, running and testing ProductDemo needs on Debian 12.
 #   scripts/install-deps.sh linux     the Linux program (Qt 6) and its tests
 #   scripts/install-deps.sh windows   the Windows program (mingw-w64, Wine) and its tests
-#   scripts/install-deps.sh all       both
-#   scripts/install-deps.sh bench     what bench/run.sh measures with, on top of both
+#   scripts/install-deps.sh web       the web program (Emscripten) and its tests (chromium,
+#                                     playwright-core from npm into tests/web/node_modules)
+#   scripts/install-deps.sh all       all three
+#   scripts/install-deps.sh bench     what bench/run.sh measures with, on top of all three
 # Runs apt-get as root directly, otherwise through sudo (and says so). Does nothing when
 # everything is already there.
 set -euo pipefail
@@ -15,21 +17,35 @@ common=(cmake ninja-build g++ pkg-config python3 xvfb xauth openbox xdotool x11-
         imagemagick python3-pil fonts-wqy-microhei fonts-dejavu-core file)
 linux=(qt6-base-dev libxcb1-dev libgtest-dev googletest
        dpkg-dev desktop-file-utils appstream clang-format-14 clang-tidy-14
-       clang-14 libclang-rt-14-dev)
+       clang-14 libclang-rt-14-dev
+       # the accessibility tests: a D-Bus session with the AT-SPI bus, read with pyatspi
+       dbus-daemon at-spi2-core python3-pyatspi python3-gi
+       # typing Chinese: fcitx5's pinyin and its Qt 6 frontend
+       fcitx5 fcitx5-frontend-qt6 fcitx5-chinese-addons
+       # the Wayland tests: a headless compositor and Qt's Wayland platform
+       weston qt6-wayland
+       # Debian's own checks of the .deb, and man to read its manual page
+       lintian man-db)
 windows=(g++-mingw-w64-i686-posix mingw-w64-i686-dev binutils-mingw-w64-i686 googletest
          wine wine32:i386 fonts-wine python3-pefile
          # Recommends of libwine:i386 that --no-install-recommends leaves out: the X
          # extensions Wine's windows, clipboard and input need.
          libxfixes3:i386 libxrender1:i386 libxrandr2:i386 libxi6:i386 libxinerama1:i386
          libxcursor1:i386 libxcomposite1:i386 libxxf86vm1:i386)
+# The web build: Debian's Emscripten works offline; playwright-core drives Debian's chromium
+# and downloads no browser. A Node.js that brings its own npm (NodeSource's) conflicts with
+# Debian's npm package, so that one is only asked for when there is no npm at all.
+web=(emscripten nodejs chromium googletest)
+if ! command -v npm >/dev/null; then web+=(npm); fi
 
 packages=("${common[@]}")
 case "$what" in
   linux) packages+=("${linux[@]}") ;;
   windows) packages+=("${windows[@]}") ;;
-  all) packages+=("${linux[@]}" "${windows[@]}") ;;
-  bench) packages+=("${linux[@]}" "${windows[@]}" valgrind hyperfine) ;;
-  *) echo "usage: $0 linux|windows|all|bench" >&2; exit 2 ;;
+  web) packages+=("${web[@]}") ;;
+  all) packages+=("${linux[@]}" "${windows[@]}" "${web[@]}") ;;
+  bench) packages+=("${linux[@]}" "${windows[@]}" "${web[@]}" valgrind hyperfine) ;;
+  *) echo "usage: $0 linux|windows|web|all|bench" >&2; exit 2 ;;
 esac
 
 missing=()
@@ -38,7 +54,30 @@ for p in "${packages[@]}"; do
     missing+=("$p")
   fi
 done
-[ ${#missing[@]} -eq 0 ] && exit 0
+# playwright-core for the web tests, as tests/web/package-lock.json pins it; once.
+npm_modules() {
+  case "$what" in web|all|bench) ;; *) return 0 ;; esac
+  local web_tests
+  web_tests="$(cd "$(dirname "$0")/.." && pwd)/tests/web"
+  local pinned installed
+  if ! node -e 'process.exit(+process.versions.node.split(".")[0] >= 20 ? 0 : 1)'; then
+    echo "playwright-core needs Node.js 20 or newer; this is $(node --version)." >&2
+    exit 1
+  fi
+  pinned=$(node -p "require('$web_tests/package-lock.json').packages['node_modules/playwright-core'].version")
+  installed=$(node -p "require('$web_tests/node_modules/playwright-core/package.json').version" 2>/dev/null || true)
+  [ "$installed" = "$pinned" ] && return 0
+  if ! PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD=1 npm ci --prefix "$web_tests" --no-audit --no-fund --loglevel=error; then
+    echo "Could not install playwright-core into $web_tests/node_modules (npm ci)." >&2
+    echo "Check the network and the npm registry, then run this again." >&2
+    exit 1
+  fi
+}
+
+if [ ${#missing[@]} -eq 0 ]; then
+  npm_modules
+  exit 0
+fi
 
 if [ "$(id -u)" -eq 0 ]; then
   as_root=()
@@ -74,3 +113,5 @@ if [ ${#still[@]} -ne 0 ]; then
   echo "Still missing after apt-get: ${still[*]}" >&2
   exit 1
 fi
+
+npm_modules

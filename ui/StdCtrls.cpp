@@ -1,7 +1,6 @@
 #include "StdCtrls.h"
 
 #include "Exceptions.h"
-#include "Forms.h"
 #include "LayoutReader.h"
 
 namespace ui {

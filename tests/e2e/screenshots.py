@@ -1,13 +1,16 @@
 #!/usr/bin/python3
-"""Pictures of both programs, as they look on screen: run by scripts/screenshots.sh.
+"""Pictures of the programs, as they look on screen: run by scripts/screenshots.sh.
 
     /usr/bin/python3 tests/e2e/screenshots.py --linux build/ProductDemo
-        --windows build-win32/ProductDemo.exe --out build/screenshots [--docs docs]
+        --windows build-win32/ProductDemo.exe --out build/screenshots
+        [--web-shots build/screenshots] [--docs docs]
 
 For each program and each density (96 and 144 dpi) the main window as it starts and the
 product window opened from it, each with the window manager's frame: NAME-DPIdpi-main.png and
 NAME-DPIdpi-product.png. Then side-by-side-DPIdpi.png, the Linux program beside the Windows
-one. With --docs, the 96 dpi side-by-side picture again, small enough to commit.
+one and, with --web-shots, the web program's windows beside them (tests/web/screenshot.mjs
+takes those). With --docs, the side-by-side pictures again, small enough to commit:
+programs.png (96 dpi) and programs-144dpi.png.
 """
 
 import argparse
@@ -110,6 +113,8 @@ def main():
     parser.add_argument("--linux", required=True)
     parser.add_argument("--windows", required=True)
     parser.add_argument("--out", required=True)
+    parser.add_argument("--web-shots",
+                        help="folder with tests/web/screenshot.mjs's pictures of the web program")
     parser.add_argument("--docs")
     options = parser.parse_args()
     os.makedirs(options.out, exist_ok=True)
@@ -122,12 +127,16 @@ def main():
             shots = shoot(name, os.path.abspath(program), dpi, options.out)
             written += shots
             columns.append((caption, shots))
+        if options.web_shots:
+            columns.append(("Web: WebAssembly, in Chromium",
+                            [os.path.join(options.web_shots, f"web-{window}-{dpi}dpi.png")
+                             for window in ("main", "product")]))
         written.append(side_by_side(columns, os.path.join(options.out,
                                                           f"side-by-side-{dpi}dpi.png")))
-        if options.docs and dpi == 96:
+        if options.docs:
             os.makedirs(options.docs, exist_ok=True)
-            written.append(small_copy(written[-1], os.path.join(options.docs,
-                                                                "linux-and-windows.png")))
+            name = "programs.png" if dpi == 96 else f"programs-{dpi}dpi.png"
+            written.append(small_copy(written[-1], os.path.join(options.docs, name)))
     for path in written:
         print(f"{path}  ({os.path.getsize(path) // 1024} KB)")
 

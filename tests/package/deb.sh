@@ -30,6 +30,23 @@ depends=$(field Depends | sed 's/[,|]/\n/g' | awk '{print $1}')
 for lib in libc6 libstdc++6 libqt6core6 libqt6gui6 libqt6widgets6; do
     check "Depends on $lib" grep -qxF "$lib" <<<"$depends"
 done
+# On a Wayland desktop Qt's Wayland platform runs it natively rather than through XWayland.
+recommends=$(field Recommends | sed 's/[,|]/\n/g' | awk '{print $1}')
+check "Recommends qt6-wayland" grep -qxF qt6-wayland <<<"$recommends"
+
+# --- Debian's own checks: no error and no warning (information and pedantic notes aside)
+if command -v lintian >/dev/null; then
+    lintian_out=$(lintian --fail-on error,warning "$deb" 2>&1) && lintian_rc=0 || lintian_rc=$?
+    lintian_out=$(grep -v 'running with root privileges' <<<"$lintian_out" || true)
+    if [[ $lintian_rc -eq 0 ]] && ! grep -q '^[EW]: ' <<<"$lintian_out"; then
+        ok "lintian: no error, no warning"
+    else
+        fail "lintian (exit $lintian_rc):"
+        echo "$lintian_out"
+    fi
+else
+    fail "lintian is not installed (scripts/install-deps.sh linux installs it)"
+fi
 
 # --- contents: what we ship and nothing else (no test programs, no headers)
 expected=(
@@ -37,6 +54,8 @@ expected=(
     "./usr/share/applications/$app_id.desktop"
     "./usr/share/metainfo/$app_id.metainfo.xml"
     ./usr/share/doc/productdemo/copyright
+    ./usr/share/doc/productdemo/changelog.gz
+    ./usr/share/man/man1/ProductDemo.1.gz
 )
 for size in "${sizes[@]}"; do expected+=("./usr/share/icons/hicolor/${size}x$size/apps/$app_id.png"); done
 actual=$(dpkg-deb --fsys-tarfile "$deb" | tar -tv | awk '$1 !~ /^d/ {print $NF}' | sort)
@@ -68,6 +87,16 @@ check "metainfo id is the desktop entry's name" test "$(xml_text id)" = "$app_id
 check "metainfo launchable is the desktop entry" test "$(xml_text launchable)" = "$app_id.desktop"
 check "metainfo provides the binary" test "$(xml_text binary)" = "$exec_name"
 check "licence is MIT" grep -q '^MIT License' "$root/usr/share/doc/productdemo/copyright"
+doc=$root/usr/share/doc/productdemo
+check "changelog names this version" \
+    grep -q "^productdemo ($(field Version))" <<<"$(gzip -dc "$doc/changelog.gz")"
+# The manual page as man shows it: no groff warning, and the sections a user looks for.
+manpage=$root/usr/share/man/man1/ProductDemo.1.gz
+page=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$manpage" 2>"$out/man.warnings")
+check "man ProductDemo renders without warnings" test ! -s "$out/man.warnings"
+for word in NAME SYNOPSIS OPTIONS ENVIRONMENT DISPLAY WAYLAND_DISPLAY QT_QPA_PLATFORM QT_SCALE_FACTOR; do
+    check "man ProductDemo tells of $word" grep -qw "$word" <<<"$page"
+done
 
 binary=$root/usr/bin/ProductDemo
 check "binary is stripped" grep -q ', stripped' <<<"$(file -b "$binary")"

@@ -14,6 +14,8 @@ files=(
     "/usr/share/applications/$app_id.desktop"
     "/usr/share/metainfo/$app_id.metainfo.xml"
     /usr/share/doc/productdemo/copyright
+    /usr/share/doc/productdemo/changelog.gz
+    /usr/share/man/man1/ProductDemo.1.gz
 )
 for size in 16 24 32 48 256; do files+=("/usr/share/icons/hicolor/${size}x$size/apps/$app_id.png"); done
 

@@ -1,5 +1,7 @@
 #include "ui/qt/QtPeers.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QCloseEvent>
 #include <QFocusEvent>
 #include <QGuiApplication>
@@ -97,6 +99,18 @@ const TOwnedAtoms& OwnedAtoms(xcb_connection_t* connection)
     return atoms;
 }
 
+// A screen reader tells windows from panes by their role: Qt gives a plain top-level widget
+// the role of a filler, so the form's window says what it is, as QMainWindow and QDialog do:
+// the main form a frame, an owned form a dialog. Both are named by their caption.
+QAccessibleInterface* FormWindowAccessible(const QString& /*className*/, QObject* object)
+{
+    auto* window = dynamic_cast<QtFormWindow*>(object);
+    if (window == nullptr)
+        return nullptr;
+    return new QAccessibleWidget(
+        window, window->parentWidget() != nullptr ? QAccessible::Dialog : QAccessible::Window);
+}
+
 }  // namespace
 
 // --- QtFormWindow
@@ -109,6 +123,10 @@ QtFormWindow::QtFormWindow(TForm& form, QWidget* owner)
                          Qt::WindowCloseButtonHint),
       FForm(form)
 {
+    // Before any window is asked for its interface; Qt keeps factories for the process.
+    static const bool accessibleFactory =
+        (QAccessible::installFactory(&FormWindowAccessible), true);
+    (void)accessibleFactory;
 }
 
 void QtFormWindow::closeEvent(QCloseEvent* event)

@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "ui/StdCtrls.h"
+#include "ui/qt/QtDisplay.h"
 #include "ui/qt/QtIconPixels.h"
 #include "ui/qt/QtPeers.h"
 #include "ui/qt/QtString.h"
@@ -78,7 +79,7 @@ QWidget* WindowOf(TFormPeer* peer)
 QtWidgetSet::QtWidgetSet()
 {
     if (QApplication::instance() == nullptr)
-        FApplication = std::make_unique<QApplication>(gArgc, gArgv);
+        FApplication = OpenApplication(gArgc, gArgv);
     QApplication::setQuitOnLastWindowClosed(false);  // the core ends the program, not Qt
     // Ties the windows to the installed desktop entry and its icon (Wayland needs it).
     QGuiApplication::setDesktopFileName(QStringLiteral("io.github.productdemo.ProductDemo"));

@@ -10,7 +10,8 @@ include(${CMAKE_SOURCE_DIR}/cmake/Hardening.cmake)
 # An object library: its objects go straight into each program, which settles the
 # core's call to CreateWidgetSet whatever the link order.
 add_library(ui_backend OBJECT ${CMAKE_SOURCE_DIR}/ui/qt/QtWidgetSet.cpp
-                              ${CMAKE_SOURCE_DIR}/ui/qt/QtPeers.cpp)
+                              ${CMAKE_SOURCE_DIR}/ui/qt/QtPeers.cpp
+                              ${CMAKE_SOURCE_DIR}/ui/qt/QtDisplay.cpp)
 target_link_libraries(ui_backend PUBLIC ui_core Qt6::Widgets PRIVATE PkgConfig::XCB)
 
 set(productdemo_icon_files)
@@ -78,6 +79,37 @@ function(productdemo_backend_tests)
              COMMAND /usr/bin/python3 ${tests}/x11/test_x11.py $<TARGET_FILE:ProductDemo> ${case}Test)
     set_tests_properties(x11.${name} PROPERTIES LABELS x11 TIMEOUT 300
                          ENVIRONMENT X11_TEST_OUTPUT=${out}/x11
+                         SKIP_REGULAR_EXPRESSION "OK \\(skipped=")
+  endforeach()
+
+  # No display to open: one plain line and exit code 1, on X11 and Wayland alike.
+  add_test(NAME x11.nodisplay
+           COMMAND /usr/bin/python3 ${tests}/x11/test_no_display.py $<TARGET_FILE:ProductDemo>)
+  set_tests_properties(x11.nodisplay PROPERTIES LABELS x11 TIMEOUT 120
+                       SKIP_REGULAR_EXPRESSION "OK \\(skipped=")
+
+  # Chinese typed through an input method (fcitx5's pinyin), on a D-Bus session of its own.
+  add_test(NAME x11.inputmethod
+           COMMAND dbus-run-session -- /usr/bin/python3 ${tests}/x11/test_input_method.py
+                   $<TARGET_FILE:ProductDemo>)
+  set_tests_properties(x11.inputmethod PROPERTIES LABELS x11 TIMEOUT 300
+                       SKIP_REGULAR_EXPRESSION "OK \\(skipped=")
+
+  # As a screen reader meets the program: its AT-SPI tree and whole requests through
+  # accessibility actions, inside a D-Bus session of its own with the AT-SPI bus; on X11, and
+  # on a headless weston (where the test also reads the Wayland protocol the program speaks).
+  foreach(platform IN ITEMS xcb wayland)
+    if(platform STREQUAL "xcb")
+      set(name a11y.x11)
+      set(label a11y)
+    else()
+      set(name wayland.a11y)
+      set(label wayland)
+    endif()
+    add_test(NAME ${name}
+             COMMAND dbus-run-session -- /usr/bin/python3 ${tests}/a11y/test_a11y.py
+                     $<TARGET_FILE:ProductDemo> --platform ${platform})
+    set_tests_properties(${name} PROPERTIES LABELS ${label} TIMEOUT 300
                          SKIP_REGULAR_EXPRESSION "OK \\(skipped=")
   endforeach()
 

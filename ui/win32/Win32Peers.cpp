@@ -36,23 +36,24 @@ int ColorIndex(TColor color)
 String WindowText(HWND window)
 {
     const int length = GetWindowTextLengthW(window);
-    std::wstring text(static_cast<std::size_t>(length) + 1, L'\0');
-    const int copied = GetWindowTextW(window, text.data(), length + 1);
-    return FromWide(text.data(), copied > 0 ? static_cast<std::size_t>(copied) : 0);
+    String text(static_cast<std::size_t>(length) + 1, u'\0');
+    const int copied = GetWindowTextW(window, Wide(text), length + 1);
+    text.resize(copied > 0 ? static_cast<std::size_t>(copied) : 0);
+    return text;
 }
 
 // An edit control breaks lines only at CR LF; the core's texts may break at LF or CR alone.
-std::wstring WithCrLf(const String& text)
+String WithCrLf(const String& text)
 {
-    std::wstring out;
+    String out;
     out.reserve(text.size());
     for (std::size_t i = 0; i < text.size(); ++i) {
         if (text[i] == u'\r' || text[i] == u'\n') {
             if (text[i] == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n')
                 ++i;
-            out += L"\r\n";
+            out += u"\r\n";
         } else {
-            out += static_cast<wchar_t>(text[i]);
+            out += text[i];
         }
     }
     return out;
@@ -62,12 +63,12 @@ std::wstring WithCrLf(const String& text)
 // tabs included). An empty text still has the height of one line.
 SIZE TextExtent(HWND window, const String& text)
 {
-    const std::wstring shown = text.empty() ? std::wstring(L" ") : ToWide(text);
+    const String shown = text.empty() ? String(u" ") : text;
     HDC dc = GetDC(window);
     auto* const font = reinterpret_cast<HFONT>(SendMessageW(window, WM_GETFONT, 0, 0));
     HGDIOBJ previous = font != nullptr ? SelectObject(dc, font) : nullptr;
     RECT bounds{0, 0, 0, 0};
-    DrawTextW(dc, shown.c_str(), static_cast<int>(shown.size()), &bounds,
+    DrawTextW(dc, Wide(shown), static_cast<int>(shown.size()), &bounds,
               DT_CALCRECT | DT_LEFT | DT_EXPANDTABS | DT_NOPREFIX);
     if (previous != nullptr)
         SelectObject(dc, previous);
@@ -151,7 +152,7 @@ void Win32Peer<Interface>::SetText(const String& text)
     // Compared with the window's own text, which the user may have changed.
     if (WindowText(FHandle) == text)
         return;
-    SetWindowTextW(FHandle, ToWide(text).c_str());
+    SetWindowTextW(FHandle, Wide(text));
 }
 
 template <typename Interface>
@@ -259,8 +260,8 @@ Win32FormPeer::Win32FormPeer(TForm& form, Win32FormPeer* owner) : Win32Peer<TFor
     // frame from the start, as resizing later costs a round of messages.
     RECT frame{0, 0, form.Width(), form.Height()};
     AdjustWindowRectEx(&frame, style, FALSE, exStyle);
-    CreateWindowExW(exStyle, MAKEINTATOM(widgetSet.FormClass()), ToWide(form.Caption()).c_str(),
-                    style, CW_USEDEFAULT, CW_USEDEFAULT, frame.right - frame.left,
+    CreateWindowExW(exStyle, MAKEINTATOM(widgetSet.FormClass()), Wide(form.Caption()), style,
+                    CW_USEDEFAULT, CW_USEDEFAULT, frame.right - frame.left,
                     frame.bottom - frame.top, owner != nullptr ? owner->Handle() : nullptr, nullptr,
                     widgetSet.Module(), this);
     if (FHandle == nullptr)
@@ -303,12 +304,12 @@ LRESULT Win32FormPeer::Message(UINT message, WPARAM wParam, LPARAM lParam)
 
     case WM_ACTIVATE:
         if (LOWORD(wParam) != WA_INACTIVE && HIWORD(wParam) == 0) {
+            // The system's step first: DefWindowProc puts the focus on the window. The core
+            // then moves it on to the control it chooses, a change from one window to another
+            // that the system reports to screen readers (Wine sends no focus event for the
+            // first focus of a thread that had none, such as a new window's).
+            DefWindowProcW(FHandle, message, wParam, lParam);
             PeerEvents::Activated(Form());
-            // When no control took the focus, it stays on the window, where DefWindowProc
-            // would have put it.
-            HWND focus = GetFocus();
-            if (focus != FHandle && IsChild(FHandle, focus) == FALSE)
-                ::SetFocus(FHandle);
             return 0;
         }
         break;
@@ -446,7 +447,7 @@ void Win32FormPeer::SetTabOrder(const std::vector<TControlPeer*>& order)
 
 Win32ControlPeer::Win32ControlPeer(TControl& control, Win32FormPeer& parent,
                                    const wchar_t* className, DWORD style, DWORD exStyle,
-                                   const std::wstring& text)
+                                   const String& text)
     : Win32Peer<TControlPeer>(control)
 {
     // Under Wine every window call costs a round trip to the server: one call makes the
@@ -461,7 +462,7 @@ Win32ControlPeer::Win32ControlPeer(TControl& control, Win32FormPeer& parent,
     FBounds = {control.Left(), control.Top(), control.Left() + control.Width(),
                control.Top() + control.Height()};
     FShown = control.Visible();
-    HWND handle = CreateWindowExW(exStyle, className, text.c_str(), style, control.Left(),
+    HWND handle = CreateWindowExW(exStyle, className, Wide(text), style, control.Left(),
                                   control.Top(), control.Width(), control.Height(), parent.Handle(),
                                   nullptr, Win32WidgetSet::Instance().Module(), nullptr);
     if (handle == nullptr)
@@ -550,7 +551,7 @@ LRESULT Win32ControlPeer::DialogCode(LRESULT standard, const MSG* /*message*/) c
 Win32LabelPeer::Win32LabelPeer(TControl& control, Win32FormPeer& parent)
     // A caption is shown as it is: no '&' prefix, and clipped rather than wrapped.
     : Win32ControlPeer(control, parent, L"STATIC", SS_LEFTNOWORDWRAP | SS_NOPREFIX, 0,
-                       ToWide(control.Text()))
+                       control.Text())
 {
 }
 
@@ -562,7 +563,7 @@ TSize Win32LabelPeer::PreferredSize() const
 
 Win32EditPeer::Win32EditPeer(TWinControl& control, Win32FormPeer& parent)
     : Win32ControlPeer(control, parent, L"EDIT", ES_LEFT | ES_AUTOHSCROLL, WS_EX_CLIENTEDGE,
-                       ToWide(control.Text()))
+                       control.Text())
 {
     SendMessageW(FHandle, EM_SETLIMITTEXT, 0, 0);  // what the user types is not cut short
 }
@@ -580,7 +581,7 @@ LRESULT Win32EditPeer::DialogCode(LRESULT standard, const MSG* /*message*/) cons
 
 Win32ButtonPeer::Win32ButtonPeer(TWinControl& control, Win32FormPeer& parent)
     // Never BS_DEFPUSHBUTTON: the forms have no default button.
-    : Win32ControlPeer(control, parent, L"BUTTON", BS_PUSHBUTTON, 0, ToWide(control.Text()))
+    : Win32ControlPeer(control, parent, L"BUTTON", BS_PUSHBUTTON, 0, control.Text())
 {
 }
 
@@ -605,10 +606,10 @@ Win32MemoPeer::Win32MemoPeer(TWinControl& control, Win32FormPeer& parent)
 
 void Win32MemoPeer::SetText(const String& text)
 {
-    const std::wstring shown = WithCrLf(text);
-    if (ToWide(WindowText(FHandle)) == shown)
+    const String shown = WithCrLf(text);
+    if (WindowText(FHandle) == shown)
         return;
-    SetWindowTextW(FHandle, shown.c_str());
+    SetWindowTextW(FHandle, Wide(shown));
 }
 
 LRESULT Win32MemoPeer::DialogCode(LRESULT standard, const MSG* message) const

@@ -3,8 +3,6 @@
 
 #include <windows.h>
 
-#include <string>
-
 #include "ui/Controls.h"
 #include "ui/WidgetSet.h"
 
@@ -107,7 +105,7 @@ public:
     // The window is made whole from the control's state: its text, place, size, visibility,
     // enabled state, tab stop and font.
     Win32ControlPeer(TControl& control, Win32FormPeer& parent, const wchar_t* className,
-                     DWORD style, DWORD exStyle, const std::wstring& text);
+                     DWORD style, DWORD exStyle, const String& text);
     ~Win32ControlPeer() override;
 
 protected:

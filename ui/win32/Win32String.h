@@ -1,7 +1,8 @@
-// Conversions between the program's text and Win32's; both are UTF-16, so nothing is lost.
+// The program's text as Win32 takes it: both are UTF-16, so Win32 reads and writes the
+// program's strings in place, with nothing converted or copied.
 #pragma once
 
-#include <string>
+#include <cstddef>
 
 #include "ui/UString.h"
 
@@ -9,19 +10,19 @@ namespace ui::win32 {
 
 static_assert(sizeof(wchar_t) == sizeof(char16_t), "Win32 text is UTF-16");
 
-inline std::wstring ToWide(const String& text)
+inline const wchar_t* Wide(const String& text)
 {
-    return std::wstring(text.begin(), text.end());
+    return reinterpret_cast<const wchar_t*>(text.c_str());
+}
+
+inline wchar_t* Wide(String& text)
+{
+    return reinterpret_cast<wchar_t*>(text.data());
 }
 
 inline String FromWide(const wchar_t* text, std::size_t length)
 {
-    return String(text, text + length);
-}
-
-inline String FromWide(const std::wstring& text)
-{
-    return FromWide(text.data(), text.size());
+    return String(reinterpret_cast<const char16_t*>(text), length);
 }
 
 }  // namespace ui::win32

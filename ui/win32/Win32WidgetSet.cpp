@@ -1,12 +1,28 @@
 #include "ui/win32/Win32WidgetSet.h"
 
 #include <commctrl.h>
+#include <shellscalingapi.h>
+
+#include <cstdlib>
 
 #include "ui/Exceptions.h"
 #include "ui/PeerEvents.h"
 #include "ui/StdCtrls.h"
 #include "ui/win32/Win32Peers.h"
 #include "ui/win32/Win32String.h"
+
+// An exception that nothing caught is reported by the core's own terminate handler, which the
+// application object installs as the program starts. libstdc++'s default handler, replaced
+// here in the static link, would print the exception's demangled type to a console that a GUI
+// program does not have, and it brings the demangler and printf's formatting into the
+// executable: a sixth of its size. What remains of it is what libstdc++ does when it is built
+// without that handler: abort.
+namespace __gnu_cxx {
+void __verbose_terminate_handler()
+{
+    std::abort();
+}
+}  // namespace __gnu_cxx
 
 namespace ui {
 
@@ -53,13 +69,42 @@ int ScreenDensity()
     return density > 0 ? density : 96;
 }
 
+// The manifest declares no DPI awareness, and Windows would then tell the program 96 dpi and
+// stretch its windows as bitmaps, blurred. Declared here, the program is told the screen's
+// density and scales its layouts by it itself. System awareness: one density for the whole
+// session, as a form's layout is scaled once, when it is built. Each call is looked up by
+// name, newest first, as Windows 7 has only SetProcessDPIAware. An awareness that is set
+// already (by a compatibility setting) is left as it is.
+void DeclareDpiAwareness()
+{
+    using TSetContext = BOOL(WINAPI*)(DPI_AWARENESS_CONTEXT);
+    if (const auto setContext = reinterpret_cast<TSetContext>(reinterpret_cast<void*>(
+            GetProcAddress(GetModuleHandleW(L"user32.dll"), "SetProcessDpiAwarenessContext")))) {
+        if (setContext(DPI_AWARENESS_CONTEXT_SYSTEM_AWARE) != FALSE ||
+            GetLastError() == ERROR_ACCESS_DENIED)
+            return;
+    }
+    if (HMODULE shcore = LoadLibraryExW(L"shcore.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32)) {
+        using TSetAwareness = HRESULT(WINAPI*)(PROCESS_DPI_AWARENESS);
+        const auto setAwareness = reinterpret_cast<TSetAwareness>(
+            reinterpret_cast<void*>(GetProcAddress(shcore, "SetProcessDpiAwareness")));
+        const HRESULT result =
+            setAwareness != nullptr ? setAwareness(PROCESS_SYSTEM_DPI_AWARE) : E_NOTIMPL;
+        FreeLibrary(shcore);
+        if (SUCCEEDED(result) || result == E_ACCESSDENIED)
+            return;
+    }
+    SetProcessDPIAware();
+}
+
 }  // namespace
 
 Win32WidgetSet::Win32WidgetSet()
-    : FModule(GetModuleHandleW(nullptr)),
-      FThreadId(GetCurrentThreadId()),
-      FFormClass(Win32FormPeer::RegisterWindowClass(FModule))
+    : FModule(GetModuleHandleW(nullptr)), FThreadId(GetCurrentThreadId())
 {
+    // Before anything asks the system for a size or a density.
+    DeclareDpiAwareness();
+    FFormClass = Win32FormPeer::RegisterWindowClass(FModule);
     // Loads the common controls that the manifest asks for (version 6, themed).
     INITCOMMONCONTROLSEX controls{sizeof(controls), ICC_STANDARD_CLASSES | ICC_WIN95_CLASSES};
     InitCommonControlsEx(&controls);
@@ -164,7 +209,7 @@ void Win32WidgetSet::ShowErrorBox(const String& title, const String& text, TForm
     HWND window = WindowOf(owner);
     // Without an owner the box still blocks every window of the program.
     const UINT type = MB_OK | MB_ICONERROR | (window == nullptr ? MB_TASKMODAL : 0);
-    MessageBoxW(window, ToWide(text).c_str(), ToWide(title).c_str(), type);
+    MessageBoxW(window, Wide(text), Wide(title), type);
 }
 
 int Win32WidgetSet::LayoutPixelsPerInch() const
@@ -179,14 +224,16 @@ int Win32WidgetSet::ScreenPixelsPerInch() const
 
 String Win32WidgetSet::ExeName() const
 {
-    std::wstring path(MAX_PATH, L'\0');
+    String path(MAX_PATH, u'\0');
     for (;;) {
         const DWORD length =
-            GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
+            GetModuleFileNameW(nullptr, Wide(path), static_cast<DWORD>(path.size()));
         if (length == 0)
             return {};
-        if (length < path.size())
-            return FromWide(path.data(), length);
+        if (length < path.size()) {
+            path.resize(length);
+            return path;
+        }
         path.resize(path.size() * 2);  // cut short: try again with room for it
     }
 }
@@ -218,7 +265,7 @@ HFONT Win32WidgetSet::AcquireFont(const TFontSpec& spec)
                                  flag(TFontStyle::Italic), flag(TFontStyle::Underline),
                                  flag(TFontStyle::StrikeOut), static_cast<DWORD>(spec.Charset),
                                  OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
-                                 DEFAULT_PITCH | FF_DONTCARE, ToWide(spec.Name).c_str());
+                                 DEFAULT_PITCH | FF_DONTCARE, Wide(spec.Name));
         if (font == nullptr)
             throw Exception(u"Cannot create the font " + spec.Name);
         it = FFonts.emplace(key, TFontEntry{font, 0}).first;

@@ -54,7 +54,7 @@ private:
     std::map<TFontKey, TFontEntry> FFonts;
     HINSTANCE FModule;
     DWORD FThreadId;
-    ATOM FFormClass;
+    ATOM FFormClass = 0;
 };
 
 }  // namespace ui::win32

@@ -9,6 +9,13 @@ enable_language(RC)
 # Every program of this build: no mingw DLLs beside it, ASLR and DEP on.
 add_link_options(-static -Wl,--dynamicbase,--nxcompat)
 
+# Optimised for size: the program is a statically linked download, and under Wine its time
+# goes to the server, not to its own code. -Os takes 10 % off the stripped program; section
+# garbage collection saved 0.3 % more and LTO does not build at -Os with this compiler
+# (an internal compiler error), so neither is used.
+set(PRODUCTDEMO_WIN32_SIZE_OPTION $<$<CONFIG:Release,RelWithDebInfo>:-Os>)
+add_compile_options(${PRODUCTDEMO_WIN32_SIZE_OPTION})
+
 # The programs of this build run under Wine, each on an X display and in a prefix of its own.
 set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_SOURCE_DIR}/tests/env/wine-run.sh)
 
@@ -86,6 +93,27 @@ function(productdemo_backend_tests)
            WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
   set_tests_properties(startup.showcommand PROPERTIES LABELS behaviour TIMEOUT 300)
 
+  # What a screen reader gets through oleacc: the focus event at start, the names and values
+  # of both windows' controls (the product window opened by a real click).
+  add_executable(accessibility_tests ${tests}/win32/AccessibilityTest.cpp)
+  target_include_directories(accessibility_tests PRIVATE ${CMAKE_SOURCE_DIR})
+  target_link_libraries(accessibility_tests PRIVATE win32_api gtest oleacc oleaut32 ole32 uuid)
+  add_test(NAME a11y.oleacc COMMAND accessibility_tests ProductDemo.exe
+           WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
+  set_tests_properties(a11y.oleacc PROPERTIES LABELS a11y TIMEOUT 300)
+
+  # On dense screens: the process is DPI-aware, its windows and controls exactly the stored
+  # sizes scaled by the density (the manifest declares no awareness; the backend does).
+  add_executable(density_tests ${tests}/win32/DensityTest.cpp)
+  target_include_directories(density_tests PRIVATE ${CMAKE_SOURCE_DIR})
+  target_link_libraries(density_tests PRIVATE win32_api gtest)
+  foreach(dpi IN ITEMS 144 192)
+    add_test(NAME density.${dpi}dpi COMMAND density_tests ProductDemo.exe ${dpi}
+             WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
+    set_tests_properties(density.${dpi}dpi PROPERTIES LABELS behaviour TIMEOUT 300
+                         ENVIRONMENT WINE_RUN_DPI=${dpi})
+  endforeach()
+
   # End to end: the Linux build's scenarios against ProductDemo.exe, started with
   # `wine` by the host's python itself (not through the emulator), on a display and in a Wine
   # prefix of its own for each screen density.
@@ -108,6 +136,11 @@ function(productdemo_backend_benchmarks)
     productdemo_add_program(${t})
   endforeach()
   add_executable(reference_win32 ${bench}/reference_win32.cpp)
+  # The yardstick is built as a plain Win32 program ordinarily is: at the build type's own
+  # optimisation, not for size.
+  get_target_property(options reference_win32 COMPILE_OPTIONS)
+  list(REMOVE_ITEM options ${PRODUCTDEMO_WIN32_SIZE_OPTION})
+  set_target_properties(reference_win32 PROPERTIES COMPILE_OPTIONS "${options}")
   target_include_directories(reference_win32 PRIVATE ${CMAKE_SOURCE_DIR})
   target_link_libraries(reference_win32 PRIVATE win32_api)
   productdemo_add_resources(reference_win32)

@@ -1,0 +1,43 @@
+#!/usr/bin/env bash
+# Benchmarks the web program beside bench/reference_web/ (the same two windows written straight
+# on the DOM) in headless Chromium, in one run, interleaved, and writes build/bench/report-web.md
+# (printed at the end): the page's weight, navigation to the first window, one open-confirm
+# cycle. Numbers only: nothing here passes or fails, and test.sh does not run it.
+#
+#   bench/run-web.sh [--loads N] [--batches N] [--cycles N]
+#
+#   --loads N     page loads timed per page (default 20)
+#   --batches N   batches of open-confirm cycles per page (default 10)
+#   --cycles N    cycles per batch (default 20)
+#
+# Installs what it needs first (scripts/install-deps.sh web). BENCH_WEB_BUILD_DIR picks another
+# build folder than build-web/.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+args=()
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --loads|--batches|--cycles) args+=("$1" "$2"); shift ;;
+    *) echo "usage: $0 [--loads N] [--batches N] [--cycles N]" >&2; exit 2 ;;
+  esac
+  shift
+done
+
+scripts/install-deps.sh web
+
+build=${BENCH_WEB_BUILD_DIR:-build-web}
+out=build/bench
+mkdir -p "$out"
+log=$out/run-web.log
+: >"$log"
+echo "Building the web program (log: $log)" >&2
+export EMSDK_PYTHON=/usr/bin/python3 NODE_PATH=/usr/share/nodejs
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=MinSizeRel \
+      -DCMAKE_TOOLCHAIN_FILE=/usr/share/emscripten/cmake/Modules/Platform/Emscripten.cmake >>"$log"
+cmake --build "$build" --target ProductDemo >>"$log"
+
+# The reference page links the same icon, served from res/icon/.
+node bench/web_bench.mjs --ours "$build/site" --reference bench/reference_web --reference res/icon \
+     --out "$out/report-web.md" "${args[@]}" >/dev/null
+cat "$out/report-web.md"

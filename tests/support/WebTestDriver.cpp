@@ -1,0 +1,171 @@
+// The test driver in the browser: clicks, keys and text are real input that Playwright sends
+// through chromium (tests/support/WebTestRunner.mjs), so inert windows, focus and the
+// browser's own handling of a control apply as for a user. The program sleeps while the
+// runner acts (Asyncify), so the page takes the input at once, as it would from a person.
+#include <emscripten/emscripten.h>
+#include <gtest/gtest.h>
+
+#include "tests/support/TestDriver.h"
+#include "ui/web/WebPeers.h"
+#include "ui/web/WebString.h"
+#include "ui/web/WebWidgetSet.h"
+
+// The page side of the driver, in the page's own language.
+// clang-format off
+// Starts one of the runner's actions; `target` is the element whose centre it acts on (0 for
+// none; with `close`, that window's close button), `text` what it types. PD.promises[token]
+// settles when the page has taken the input.
+EM_JS(void, pdt_start,
+      (int token, const char* action, int target, int close, const char16_t* text, int length), {
+          var args = {text : PD.text(text, length)};
+          var element = target ? PD.nodes[target] : null;
+          if (element && close)
+              element = element.pdClose || element.pdOk;
+          if (element) {
+              var box = element.getBoundingClientRect();
+              args.x = box.left + box.width / 2;
+              args.y = box.top + box.height / 2;
+          }
+          PD.promises[token] = window.__pdTest(UTF8ToString(action), args).then(function(result) {
+              PD.testResult = result || {};
+          });
+      });
+
+// A text field of the runner's last answer.
+EM_JS(int, pdt_result_length, (const char* field), {
+    var value = PD.testResult[UTF8ToString(field)];
+    PD.testText = value === undefined || value === null ? "" : String(value);
+    return PD.testText.length;
+});
+
+EM_JS(void, pdt_result_copy, (char16_t* out), {
+    for (var i = 0; i < PD.testText.length; i++)
+        HEAPU16[(out >> 1) + i] = PD.testText.charCodeAt(i);
+});
+
+EM_JS(int, pdt_error_box, (), {
+    var box = document.querySelector("[role=alertdialog]");
+    return box ? box.pdId : 0;
+});
+
+EM_JS(int, pdt_selection_length, (int id), {
+    var element = PD.nodes[id];
+    PD.testText =
+        element ? element.value.substring(element.selectionStart, element.selectionEnd) : "";
+    return PD.testText.length;
+});
+
+// The window shows in front of its owner (what is at the middle of its title bar is its
+// own), and the page's tab, which stands for the taskbar button, is still the owner's.
+EM_JS(int, pdt_owned_by, (int form, int owner), {
+    var win = PD.nodes[form];
+    var ownerWin = PD.nodes[owner];
+    if (!win || !ownerWin || win.classList.contains("pd-hidden"))
+        return 0;
+    var bar = win.querySelector(".pd-titlebar").getBoundingClientRect();
+    var top = document.elementFromPoint(bar.left + bar.width / 2, bar.top + bar.height / 2);
+    return win.pdOwner === ownerWin && win.contains(top) &&
+                            document.title === ownerWin.pdCaption.textContent ? 1 : 0;
+});
+// clang-format on
+
+namespace testsupport {
+
+namespace {
+
+int IdOf(const ui::TControl& control)
+{
+    auto* element = dynamic_cast<ui::web::WebElement*>(control.Peer());
+    return element != nullptr ? element->Id() : 0;
+}
+
+ui::String ResultField(const char* field)
+{
+    return ui::web::FromWeb([field] { return pdt_result_length(field); },
+                            [](char16_t* out) { pdt_result_copy(out); });
+}
+
+const char* KeyName(ui::TKey key)
+{
+    switch (key) {
+    case ui::TKey::Enter: return "Enter";
+    case ui::TKey::Escape: return "Escape";
+    case ui::TKey::Space: return "Space";
+    case ui::TKey::Tab: return "Tab";
+    case ui::TKey::Other: break;
+    }
+    return "KeyA";
+}
+
+class WebTestDriver : public TTestDriver {
+public:
+    void Post(std::function<void()> action, int delayMs) override
+    {
+        ui::web::WebWidgetSet::Instance().Post(std::move(action), delayMs);
+    }
+
+    void Click(ui::TControl& control) override { Run("click", IdOf(control)); }
+
+    void Key(ui::TKey key) override { Run("key", 0, false, ui::FromUtf8(KeyName(key))); }
+
+    void Type(const ui::String& text) override { Run("type", 0, false, text); }
+
+    void CloseBox(ui::TForm& form) override { Run("click", IdOf(form), true); }
+
+    ui::String SelectedText(ui::TEdit& edit) override
+    {
+        const int id = IdOf(edit);
+        return ui::web::FromWeb([id] { return pdt_selection_length(id); },
+                                [](char16_t* out) { pdt_result_copy(out); });
+    }
+
+    std::optional<TErrorBox> ErrorBox() override
+    {
+        // Read as a screen reader finds it: the accessibility tree's alert dialog, its name,
+        // its description and what is in it.
+        if (pdt_error_box() == 0 || !Run("errorBox", 0) || ResultField("found") != u"true")
+            return std::nullopt;
+        TErrorBox box;
+        box.Title = ResultField("name");
+        box.Text = ResultField("description");
+        box.ErrorIcon = ResultField("errorIcon") == u"true";
+        box.OkButtonOnly = ResultField("buttons") == u"OK";
+        return box;
+    }
+
+    void DismissErrorBox() override
+    {
+        // Its OK button, clicked.
+        if (const int box = pdt_error_box(); box != 0)
+            Run("click", box, true);
+    }
+
+    bool IsOwnedBy(ui::TForm& form, ui::TForm& owner) override
+    {
+        return pdt_owned_by(IdOf(form), IdOf(owner)) != 0;
+    }
+
+private:
+    // Has the runner act and waits until the page has taken it in.
+    bool Run(const char* action, int target, bool close = false, const ui::String& text = {})
+    {
+        const int token = FNextToken++;
+        const ui::web::TWebText web = ui::web::ToWeb(text);
+        pdt_start(token, action, target, close ? 1 : 0, web.Units, web.Length);
+        const bool done = pd_await_promise(token) != 0;
+        if (!done)
+            ADD_FAILURE() << "the test runner could not " << action;
+        return done;
+    }
+
+    int FNextToken = 1;
+};
+
+}  // namespace
+
+std::unique_ptr<TTestDriver> CreateTestDriver()
+{
+    return std::make_unique<WebTestDriver>();
+}
+
+}  // namespace testsupport

@@ -1,0 +1,129 @@
+// What the browser tests and bench/run-web.sh share: a static server for the site folder, the
+// system's Chromium driven by playwright-core, and reading what a screen reader reads.
+import { createServer } from 'node:http';
+import { createReadStream, existsSync, statSync } from 'node:fs';
+import { createRequire } from 'node:module';
+import path from 'node:path';
+
+export const CHROMIUM = process.env.CHROMIUM || '/usr/bin/chromium';
+export const SKIP = 77;  // ctest's SKIP_RETURN_CODE
+
+const TYPES = {
+  '.html': 'text/html; charset=utf-8', '.js': 'text/javascript; charset=utf-8',
+  '.mjs': 'text/javascript; charset=utf-8', '.wasm': 'application/wasm', '.png': 'image/png',
+  '.css': 'text/css; charset=utf-8', '.json': 'application/json', '.ico': 'image/x-icon',
+};
+
+// Serves files from the first of roots that has them, on a free port of 127.0.0.1, uncompressed
+// and uncached, so that every load brings every byte. Resolves to { url, close() }.
+export function serve(roots) {
+  const server = createServer((req, res) => {
+    let rel;
+    try {
+      rel = decodeURIComponent(new URL(req.url, 'http://x').pathname);
+    } catch {
+      res.writeHead(400).end();
+      return;
+    }
+    if (rel.endsWith('/')) rel += 'index.html';
+    for (const root of roots) {
+      const file = path.join(root, path.normalize(rel));
+      if (!file.startsWith(path.resolve(root) + path.sep)) continue;
+      if (existsSync(file) && statSync(file).isFile()) {
+        res.writeHead(200, {
+          'Content-Type': TYPES[path.extname(file)] || 'application/octet-stream',
+          'Content-Length': statSync(file).size,
+          'Cache-Control': 'no-store',
+        });
+        if (req.method === 'HEAD') res.end();
+        else createReadStream(file).pipe(res);
+        return;
+      }
+    }
+    res.writeHead(404, { 'Content-Type': 'text/plain' }).end('not found\n');
+  });
+  return new Promise((resolve, reject) => {
+    server.once('error', reject);
+    server.listen(0, '127.0.0.1', () => {
+      const { port } = server.address();
+      resolve({
+        url: `http://127.0.0.1:${port}/`,
+        close: () => new Promise((done) => { server.closeAllConnections(); server.close(done); }),
+      });
+    });
+  });
+}
+
+// playwright-core as tests/web/ installs it (npm ci there), wherever the caller lives.
+export function playwright() {
+  const require = createRequire(new URL('./package.json', import.meta.url));
+  try {
+    return require('playwright-core');
+  } catch (e) {
+    throw new Error(`playwright-core is not installed in ${path.dirname(new URL(import.meta.url).pathname)}: ` +
+                    `run scripts/install-deps.sh web (${e.message})`);
+  }
+}
+
+export function haveChromium() {
+  return existsSync(CHROMIUM);
+}
+
+export async function launch() {
+  return playwright().chromium.launch({
+    executablePath: CHROMIUM,
+    args: ['--no-sandbox', '--disable-gpu', '--disable-dev-shm-usage'],
+  });
+}
+
+// The page's accessibility tree as Chromium gives it to assistive technology: the nodes that are
+// not ignored, each as { role, name, value, description, focused, modal, children }.
+export async function axTree(page) {
+  const cdp = await page.context().newCDPSession(page);
+  try {
+    const { nodes } = await cdp.send('Accessibility.getFullAXTree');
+    const byId = new Map(nodes.map((n) => [n.nodeId, n]));
+    const build = (n) => {
+      const kids = (n.childIds || []).map((id) => byId.get(id)).filter(Boolean).flatMap(build);
+      if (n.ignored) return kids;
+      const props = Object.fromEntries((n.properties || []).map((p) => [p.name, p.value.value]));
+      return [{
+        role: n.role?.value, name: n.name?.value ?? '', value: n.value?.value,
+        description: n.description?.value, focused: !!props.focused, modal: !!props.modal,
+        disabled: !!props.disabled, children: kids, properties: props,
+      }];
+    };
+    const root = nodes.find((n) => !n.parentId);
+    return build(root)[0];
+  } finally {
+    await cdp.detach();
+  }
+}
+
+export function* walk(node) {
+  yield node;
+  for (const child of node.children) yield* walk(child);
+}
+
+// Loads url in a fresh tab and weighs what it brought: every response's body in bytes as
+// received (the test server sends nothing compressed), the linked icon included even where the
+// browser fetches it outside the page. Resolves to { total, files: [[url, bytes], ...] }.
+export async function weighPage(browser, url) {
+  const context = await browser.newContext();
+  try {
+    const page = await context.newPage();
+    const responses = [];
+    page.on('response', (r) => responses.push(r));
+    await page.goto(url, { waitUntil: 'networkidle' });
+    await page.waitForFunction(() => performance.getEntriesByName('first-window').length > 0);
+    const files = [];
+    for (const r of responses) files.push([r.url(), (await r.body()).length]);
+    const icons = await page.evaluate(() => [...document.querySelectorAll('link[rel~=icon]')].map((l) => l.href));
+    for (const href of icons) {
+      if (!files.some(([u]) => u === href)) files.push([href, (await (await page.request.get(href)).body()).length]);
+    }
+    return { total: files.reduce((sum, [, bytes]) => sum + bytes, 0), files };
+  } finally {
+    await context.close();
+  }
+}

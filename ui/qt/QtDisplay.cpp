@@ -1,0 +1,177 @@
+#include "ui/qt/QtDisplay.h"
+
+#include <QApplication>
+#include <QByteArray>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+#include <xcb/xcb.h>
+
+namespace ui::qt {
+
+namespace {
+
+std::string Env(const char* name)
+{
+    const char* value = std::getenv(name);  // NOLINT(concurrency-mt-unsafe): one thread yet
+    return value != nullptr ? value : "";
+}
+
+// The platforms Qt tries, in its order: QT_QPA_PLATFORM ("wayland;xcb", each name possibly
+// with ":options"), else Wayland when the session or WAYLAND_DISPLAY names it, and X11.
+std::vector<std::string> PlatformsToTry()
+{
+    std::string list = Env("QT_QPA_PLATFORM");
+    if (list.empty()) {
+        const bool wayland =
+            Env("XDG_SESSION_TYPE") == "wayland" || !Env("WAYLAND_DISPLAY").empty();
+        list = wayland ? "wayland;xcb" : "xcb";
+    }
+    std::vector<std::string> names;
+    std::size_t start = 0;
+    while (start <= list.size()) {
+        std::size_t end = list.find(';', start);
+        if (end == std::string::npos)
+            end = list.size();
+        std::string name = list.substr(start, end - start);
+        name = name.substr(0, name.find(':'));
+        if (!name.empty())
+            names.push_back(name);
+        start = end + 1;
+    }
+    return names;
+}
+
+bool XDisplayAnswers(const std::string& display)
+{
+    xcb_connection_t* connection = xcb_connect(display.c_str(), nullptr);
+    const bool answers = xcb_connection_has_error(connection) == 0;
+    xcb_disconnect(connection);
+    return answers;
+}
+
+// What libwayland connects to: WAYLAND_DISPLAY (default wayland-0) in XDG_RUNTIME_DIR, or
+// an absolute path.
+std::string WaylandSocket(const std::string& display)
+{
+    if (!display.empty() && display.front() == '/')
+        return display;
+    const std::string runtime = Env("XDG_RUNTIME_DIR");
+    return runtime.empty() ? "" : runtime + "/" + display;
+}
+
+bool UnixSocketAnswers(const std::string& path)
+{
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (path.empty() || path.size() >= sizeof(address.sun_path))
+        return false;
+    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return false;
+    // The socket API takes every address as a sockaddr.
+    const auto* generic =
+        reinterpret_cast<const sockaddr*>(&address);  // NOLINT(*-reinterpret-cast)
+    const bool answers = connect(fd, generic, sizeof address) == 0;
+    close(fd);
+    return answers;
+}
+
+// Why one platform could not be opened, in the user's terms.
+std::string WhyNot(const std::string& platform)
+{
+    if (platform == "xcb") {
+        const std::string display = Env("DISPLAY");
+        if (display.empty())
+            return "DISPLAY is not set";
+        if (!XDisplayAnswers(display))
+            return "the X display " + display + " cannot be reached";
+        return "Qt could not start on the X display " + display;
+    }
+    if (platform.rfind("wayland", 0) == 0) {
+        if (!Env("WAYLAND_SOCKET").empty())
+            return "Qt could not start on the Wayland socket that WAYLAND_SOCKET names";
+        const std::string display =
+            Env("WAYLAND_DISPLAY").empty() ? "wayland-0" : Env("WAYLAND_DISPLAY");
+        const std::string socket = WaylandSocket(display);
+        if (socket.empty())
+            return "XDG_RUNTIME_DIR is not set, where the Wayland display " + display + " would be";
+        if (!UnixSocketAnswers(socket))
+            return "the Wayland display " + display + " cannot be reached (" + socket + ")";
+        return "Qt could not start on the Wayland display " + display +
+               " (its Wayland support is the package qt6-wayland)";
+    }
+    return "Qt's platform " + platform + " could not be started";
+}
+
+std::string WhyNoDisplay()
+{
+    if (Env("QT_QPA_PLATFORM").empty() && Env("DISPLAY").empty() && Env("WAYLAND_DISPLAY").empty())
+        return "neither DISPLAY nor WAYLAND_DISPLAY is set";
+    std::string reasons;
+    for (const std::string& platform : PlatformsToTry()) {
+        const std::string reason = WhyNot(platform);
+        if (reasons.find(reason) == std::string::npos)
+            reasons += (reasons.empty() ? "" : "; ") + reason;
+    }
+    return reasons;
+}
+
+// What Qt says while its application object starts: held back, because when no platform
+// opens it ends in a fatal message (and abort) that our one line replaces.
+struct THeldMessage {
+    QtMsgType Type;
+    std::string File, Function, Category;
+    int Line;
+    QString Text;
+};
+
+std::mutex gHeldMutex;
+std::vector<THeldMessage> gHeld;
+QtMessageHandler gPrevious = nullptr;
+
+void HoldMessage(QtMsgType type, const QMessageLogContext& context, const QString& text)
+{
+    if (type == QtFatalMsg) {
+        const std::string line = std::string(program_invocation_short_name) +
+                                 ": cannot open a display: " + WhyNoDisplay() + "\n";
+        std::fputs(line.c_str(), stderr);
+        std::_Exit(EXIT_FAILURE);  // nothing of the program has started yet
+    }
+    const std::lock_guard<std::mutex> lock(gHeldMutex);
+    gHeld.push_back({type, context.file != nullptr ? context.file : "",
+                     context.function != nullptr ? context.function : "",
+                     context.category != nullptr ? context.category : "", context.line, text});
+}
+
+}  // namespace
+
+std::unique_ptr<QApplication> OpenApplication(int& argc, char** argv)
+{
+    gPrevious = qInstallMessageHandler(&HoldMessage);
+    auto application = std::make_unique<QApplication>(argc, argv);
+    qInstallMessageHandler(gPrevious);
+    std::vector<THeldMessage> held;
+    {
+        const std::lock_guard<std::mutex> lock(gHeldMutex);
+        held.swap(gHeld);
+    }
+    for (const THeldMessage& message : held) {
+        const QMessageLogContext context(message.File.c_str(), message.Line,
+                                         message.Function.c_str(), message.Category.c_str());
+        gPrevious(message.Type, context, message.Text);
+    }
+    return application;
+}
+
+}  // namespace ui::qt

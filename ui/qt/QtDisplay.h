@@ -1,0 +1,17 @@
+// Opening the window system: Qt's application object, or one plain line saying why not.
+#pragma once
+
+#include <memory>
+
+class QApplication;
+
+namespace ui::qt {
+
+// Makes Qt's application object on the platform that the environment names (QT_QPA_PLATFORM,
+// else Wayland when WAYLAND_DISPLAY or the session names it, then X11). When none of them can be
+// opened it prints one line on stderr saying which display could not be reached and ends the
+// process with exit code 1, instead of Qt's abort and its advice to reinstall. What Qt says while
+// it starts is passed on once it has started.
+std::unique_ptr<QApplication> OpenApplication(int& argc, char** argv);
+
+}  // namespace ui::qt

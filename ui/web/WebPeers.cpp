@@ -1,0 +1,266 @@
+#include "ui/web/WebPeers.h"
+
+#include <algorithm>
+
+#include "ui/Forms.h"
+#include "ui/web/WebString.h"
+#include "ui/web/WebWidgetSet.h"
+
+namespace ui::web {
+
+namespace {
+
+// The keys that the control handles itself: the page keeps them from the browser (a focused
+// button's Enter would click it natively too) and queues them for the core.
+int KeysOf(const TControl& control)
+{
+    const auto* win = dynamic_cast<const TWinControl*>(&control);
+    if (win == nullptr)
+        return 0;
+    int keys = 0;
+    for (const TKey key : {TKey::Enter, TKey::Escape, TKey::Space, TKey::Tab, TKey::Other})
+        if (win->HandlesKey(key))
+            keys |= 1 << static_cast<int>(key);
+    return keys;
+}
+
+int ColorCode(TColor color)
+{
+    switch (color) {
+    case TColor::clBtnFace: return 0;
+    case TColor::clWindow: return 1;
+    case TColor::clWindowText: return 2;
+    case TColor::clBtnText: return 3;
+    }
+    return 2;
+}
+
+}  // namespace
+
+// --- WebElement
+
+WebElement::WebElement(TControl& control, int id) : FControl(control), FId(id)
+{
+    WebWidgetSet::Instance().Register(FId, this);
+}
+
+WebElement::~WebElement()
+{
+    WebWidgetSet::Instance().Unregister(FId);
+    pd_destroy(FId);
+}
+
+TWinControl* WebElement::WinControl() const
+{
+    if (dynamic_cast<TForm*>(&FControl) != nullptr)
+        return nullptr;
+    return dynamic_cast<TWinControl*>(&FControl);
+}
+
+// --- The common peer operations
+
+template <typename Interface>
+void WebPeer<Interface>::SetBounds(int left, int top, int width, int height)
+{
+    pd_set_bounds(FId, left, top, width, height);
+}
+
+template <typename Interface>
+void WebPeer<Interface>::SetText(const String& text)
+{
+    const TWebText web = ToWeb(text);
+    pd_set_text(FId, web.Units, web.Length);
+}
+
+template <typename Interface>
+String WebPeer<Interface>::Text() const
+{
+    return FromWeb([this] { return pd_text_length(FId); },
+                   [](char16_t* out) { pd_text_copy(out); });
+}
+
+template <typename Interface>
+void WebPeer<Interface>::SetFont(const TFontSpec& font)
+{
+    const TWebText name = ToWeb(font.Name);
+    pd_set_font(FId, name.Units, name.Length, font.Height, font.Styles, ColorCode(font.Color));
+}
+
+template <typename Interface>
+void WebPeer<Interface>::SetVisible(bool visible)
+{
+    pd_set_visible(FId, visible ? 1 : 0);
+}
+
+template <typename Interface>
+void WebPeer<Interface>::SetEnabled(bool enabled)
+{
+    pd_set_enabled(FId, enabled ? 1 : 0);
+}
+
+template <typename Interface>
+void WebPeer<Interface>::SetTabStop(bool tabStop)
+{
+    pd_set_tab_stop(FId, tabStop ? 1 : 0);
+}
+
+template <typename Interface>
+void WebPeer<Interface>::SetFocus()
+{
+    WebWidgetSet::Instance().Focus(FId);
+}
+
+template <typename Interface>
+bool WebPeer<Interface>::Focused() const
+{
+    return pd_focused(FId) != 0;
+}
+
+template <typename Interface>
+TSize WebPeer<Interface>::PreferredSize() const
+{
+    int size[2] = {0, 0};
+    pd_preferred_size(FId, size);
+    return {size[0], size[1]};
+}
+
+// aria-labelledby: the label's text is the control's accessible name.
+template <typename Interface>
+void WebPeer<Interface>::SetLabelledBy(TControlPeer& label)
+{
+    if (auto* element = dynamic_cast<WebElement*>(&label))
+        pd_set_labelled_by(FId, element->Id());
+}
+
+template class WebPeer<TControlPeer>;
+template class WebPeer<TFormPeer>;
+
+// --- WebFormPeer
+
+WebFormPeer::WebFormPeer(TForm& form, WebFormPeer* owner)
+    : WebPeer<TFormPeer>(form, pd_create_form(owner != nullptr ? owner->Id() : 0))
+{
+}
+
+TForm& WebFormPeer::Form() const
+{
+    return static_cast<TForm&>(FControl);
+}
+
+void WebFormPeer::Show(TWindowState state)
+{
+    pd_show(FId, 1);
+    FShown = true;
+    // A page has no minimised windows; the window shows without taking the activation.
+    if (state != TWindowState::Minimized)
+        Activate();
+}
+
+void WebFormPeer::Hide()
+{
+    pd_show(FId, 0);
+    FShown = false;
+    WebWidgetSet& widgetSet = WebWidgetSet::Instance();
+    if (widgetSet.ActiveForm() == this)
+        widgetSet.SetActiveForm(nullptr);
+}
+
+void WebFormPeer::Activate()
+{
+    if (!FShown)
+        return;
+    WebWidgetSet::Instance().SetActiveForm(this);
+    pd_activate(FId);
+    // Reported from the loop, as a window system reports the activation it has made.
+    pd_queue(static_cast<int>(TWebEvent::Activated), FId, 0, 0);
+}
+
+bool WebFormPeer::Active() const
+{
+    return FShown && WebWidgetSet::Instance().ActiveForm() == this;
+}
+
+void WebFormPeer::BeginModal(const std::vector<TFormPeer*>& others)
+{
+    // inert: the other windows take no click, no key and no focus, and assistive technology
+    // leaves them out, as it does a disabled window.
+    for (TFormPeer* other : others)
+        if (auto* element = dynamic_cast<WebElement*>(other))
+            pd_set_inert(element->Id(), 1);
+    pd_set_modal(FId, 1);
+    Show(TWindowState::Normal);
+}
+
+void WebFormPeer::EndModal(const std::vector<TFormPeer*>& others)
+{
+    for (TFormPeer* other : others)
+        if (auto* element = dynamic_cast<WebElement*>(other))
+            pd_set_inert(element->Id(), 0);
+    pd_set_modal(FId, 0);
+    Hide();
+}
+
+void WebFormPeer::SetTabOrder(const std::vector<TControlPeer*>& order)
+{
+    FTabOrder.clear();
+    for (TControlPeer* peer : order)
+        if (auto* element = dynamic_cast<WebElement*>(peer))
+            FTabOrder.push_back(element->Id());
+}
+
+void WebFormPeer::MoveFocus(bool backwards)
+{
+    const int count = static_cast<int>(FTabOrder.size());
+    if (count == 0)
+        return;
+    int current = -1;
+    for (int i = 0; i < count; ++i)
+        if (pd_focused(FTabOrder[static_cast<std::size_t>(i)]) != 0)
+            current = i;
+    for (int step = 1; step <= count; ++step) {
+        int next = 0;
+        if (current < 0)
+            next = backwards ? count - step : step - 1;
+        else
+            next = ((current + (backwards ? -step : step)) % count + count) % count;
+        const int id = FTabOrder[static_cast<std::size_t>(next)];
+        if (pd_can_tab(id) != 0) {
+            WebWidgetSet::Instance().Focus(id);
+            return;
+        }
+    }
+}
+
+// --- The controls
+
+WebControlPeer::WebControlPeer(TControl& control, WebFormPeer& parent, int kind)
+    : WebPeer<TControlPeer>(control, pd_create_control(parent.Id(), kind, KeysOf(control)))
+{
+}
+
+WebLabelPeer::WebLabelPeer(TControl& control, WebFormPeer& parent)
+    : WebControlPeer(control, parent, 0)
+{
+}
+
+WebEditPeer::WebEditPeer(TWinControl& control, WebFormPeer& parent)
+    : WebControlPeer(control, parent, 1)
+{
+}
+
+void WebEditPeer::SelectAll()
+{
+    pd_select_all(FId);
+}
+
+WebButtonPeer::WebButtonPeer(TWinControl& control, WebFormPeer& parent)
+    : WebControlPeer(control, parent, 2)
+{
+}
+
+WebMemoPeer::WebMemoPeer(TWinControl& control, WebFormPeer& parent)
+    : WebControlPeer(control, parent, 3)
+{
+}
+
+}  // namespace ui::web

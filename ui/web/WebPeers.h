@@ -1,0 +1,110 @@
+// The page's elements behind the core's forms and controls.
+#pragma once
+
+#include <vector>
+
+#include "ui/WidgetSet.h"
+
+namespace ui {
+class TControl;
+class TForm;
+class TWinControl;
+}  // namespace ui
+
+namespace ui::web {
+
+// Holds one element of the page; found from any peer by a cross-cast, and from a queued
+// event by the element's number.
+class WebElement {
+public:
+    WebElement(TControl& control, int id);
+    virtual ~WebElement();
+    WebElement(const WebElement&) = delete;
+    WebElement& operator=(const WebElement&) = delete;
+
+    int Id() const { return FId; }
+    TControl& Control() const { return FControl; }
+    // The control as the core's focus and key events want it; null for labels and forms.
+    TWinControl* WinControl() const;
+
+protected:
+    TControl& FControl;
+    int FId;
+};
+
+// What every web peer does the same way, on top of the interface it implements.
+template <typename Interface>
+class WebPeer : public Interface, public WebElement {
+public:
+    using WebElement::WebElement;
+
+    void SetBounds(int left, int top, int width, int height) override;
+    void SetText(const String& text) override;
+    String Text() const override;
+    void SetFont(const TFontSpec& font) override;
+    void SetVisible(bool visible) override;
+    void SetEnabled(bool enabled) override;
+    void SetTabStop(bool tabStop) override;
+    void SetFocus() override;
+    bool Focused() const override;
+    TSize PreferredSize() const override;
+    void SetLabelledBy(TControlPeer& label) override;
+};
+
+// A window inside the page: a dialog element with a title bar and a client area.
+class WebFormPeer : public WebPeer<TFormPeer> {
+public:
+    WebFormPeer(TForm& form, WebFormPeer* owner);
+
+    void SetVisible(bool /*visible*/) override {}
+    void SetTabStop(bool /*tabStop*/) override {}
+    void SetFocus() override { Activate(); }
+    bool Focused() const override { return Active(); }
+
+    void Show(TWindowState state) override;
+    void Hide() override;
+    void Activate() override;
+    bool Active() const override;
+    void BeginModal(const std::vector<TFormPeer*>& others) override;
+    void EndModal(const std::vector<TFormPeer*>& others) override;
+    void SetTabOrder(const std::vector<TControlPeer*>& order) override;
+
+    TForm& Form() const;
+    bool Shown() const { return FShown; }
+    // Tab or Shift+Tab in this window: the next control in tab order that can take the
+    // focus, wrapping round, as a dialog manager does.
+    void MoveFocus(bool backwards);
+
+private:
+    std::vector<int> FTabOrder;
+    bool FShown = false;
+};
+
+// A control on a form; `kind` is WebDom.js's (0 label, 1 edit, 2 button, 3 memo).
+class WebControlPeer : public WebPeer<TControlPeer> {
+public:
+    WebControlPeer(TControl& control, WebFormPeer& parent, int kind);
+};
+
+class WebLabelPeer : public WebControlPeer {
+public:
+    WebLabelPeer(TControl& control, WebFormPeer& parent);
+};
+
+class WebEditPeer : public WebControlPeer {
+public:
+    WebEditPeer(TWinControl& control, WebFormPeer& parent);
+    void SelectAll() override;
+};
+
+class WebButtonPeer : public WebControlPeer {
+public:
+    WebButtonPeer(TWinControl& control, WebFormPeer& parent);
+};
+
+class WebMemoPeer : public WebControlPeer {
+public:
+    WebMemoPeer(TWinControl& control, WebFormPeer& parent);
+};
+
+}  // namespace ui::web

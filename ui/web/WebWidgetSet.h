@@ -1,0 +1,115 @@
+// The browser backend: the core's windows and controls as elements of the page, and a message
+// loop that sleeps (Asyncify) while the browser runs. The page's side is WebDom.js.
+#pragma once
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <unordered_map>
+
+#include "ui/WidgetSet.h"
+
+// What WebDom.js offers; elements are known by number.
+extern "C" {
+int pd_create_form(int ownerId);
+int pd_create_control(int formId, int kind, int keys);
+void pd_destroy(int id);
+void pd_set_bounds(int id, int left, int top, int width, int height);
+void pd_set_text(int id, const char16_t* text, int length);
+int pd_text_length(int id);
+void pd_text_copy(char16_t* out);
+void pd_set_font(int id, const char16_t* name, int nameLength, int height, int styles, int color);
+void pd_set_visible(int id, int visible);
+void pd_set_enabled(int id, int enabled);
+void pd_set_tab_stop(int id, int tabStop);
+int pd_can_tab(int id);
+void pd_focus(int id);
+int pd_take_focus_event(int* event);
+int pd_focused(int id);
+void pd_select_all(int id);
+void pd_set_labelled_by(int id, int labelId);
+void pd_preferred_size(int id, int* size);
+void pd_show(int id, int shown);
+void pd_activate(int id);
+void pd_set_modal(int id, int modal);
+void pd_set_inert(int id, int inert);
+void pd_queue(int kind, int id, int value, int delayMs);
+void pd_wake();
+int pd_next_event(int* event);
+int pd_take_wake();
+void pd_wait();
+int pd_await_promise(int token);
+int pd_error_box_show(const char16_t* title, int titleLength, const char16_t* text, int textLength);
+void pd_error_box_close(int id);
+double pd_device_pixel_ratio();
+}
+
+namespace ui::web {
+
+class WebElement;
+class WebFormPeer;
+
+// What the page queues; the numbers are WebDom.js's.
+enum class TWebEvent : int {
+    Click = 1,
+    Close = 2,
+    Activated = 3,
+    Focus = 4,
+    Key = 5,
+    Tab = 6,
+    Call = 7,
+    BoxOk = 8,
+    ActivateRequest = 9,
+};
+
+class WebWidgetSet : public TWidgetSet {
+public:
+    WebWidgetSet();
+    ~WebWidgetSet() override;
+    WebWidgetSet(const WebWidgetSet&) = delete;
+    WebWidgetSet& operator=(const WebWidgetSet&) = delete;
+
+    static WebWidgetSet& Instance();
+
+    std::unique_ptr<TFormPeer> CreateForm(TForm& form, TFormPeer* owner) override;
+    std::unique_ptr<TControlPeer> CreateLabel(TLabel& label, TFormPeer& parent) override;
+    std::unique_ptr<TControlPeer> CreateEdit(TEdit& edit, TFormPeer& parent) override;
+    std::unique_ptr<TControlPeer> CreateButton(TButton& button, TFormPeer& parent) override;
+    std::unique_ptr<TControlPeer> CreateMemo(TMemo& memo, TFormPeer& parent) override;
+    void HandleMessage() override;
+    void ProcessMessages() override;
+    void WakeUp() override;
+    void ShowErrorBox(const String& title, const String& text, TFormPeer* owner) override;
+    int LayoutPixelsPerInch() const override;
+    int ScreenPixelsPerInch() const override;
+    String ExeName() const override;
+
+    // Moves the focus to the element and reports it to the core before returning.
+    void Focus(int id);
+
+    // Runs `action` from the message loop after about `delayMs`, in whatever loop runs then.
+    void Post(std::function<void()> action, int delayMs);
+
+    // The window that has the activation; none while an error box shows.
+    WebFormPeer* ActiveForm() const { return FBoxes > 0 ? nullptr : FActive; }
+    void SetActiveForm(WebFormPeer* form) { FActive = form; }
+
+    // The elements register themselves, so that a queued event finds its peer, or nothing
+    // once the peer has gone.
+    void Register(int id, WebElement* element) { FElements[id] = element; }
+    void Unregister(int id);
+
+private:
+    // Handles one queued event; false when the queue was empty.
+    bool ProcessMessage();
+    void Dispatch(TWebEvent kind, int id, int value);
+
+    std::unordered_map<int, WebElement*> FElements;
+    std::map<int, std::function<void()>> FCalls;
+    int FNextCall = 1;
+    WebFormPeer* FActive = nullptr;
+    int FBoxes = 0;
+    std::map<int, bool> FBoxDismissed;
+};
+
+}  // namespace ui::web

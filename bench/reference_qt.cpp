@@ -27,11 +27,14 @@ QFont WindowFont()
 }
 
 // Owned by the main window, as the program's product window is: a dialog to Qt, so that the
-// window manager is told the owner (WM_TRANSIENT_FOR) and keeps the window in front of it.
+// window manager is told the owner (WM_TRANSIENT_FOR) and keeps the window in front of it. Its
+// frame is the program's too: title, system menu, minimise, maximise and close boxes.
 class ProductWindow : public QWidget {
 public:
     ProductWindow(QWidget* owner, std::function<void(const QString&)> selected)
-        : QWidget(owner, Qt::Dialog), FSelected(std::move(selected))
+        : QWidget(owner, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                             Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint),
+          FSelected(std::move(selected))
     {
         setWindowTitle(QStringLiteral("FrmProduct"));
         setFont(WindowFont());

@@ -243,8 +243,7 @@ template class QtPeer<TFormPeer>;
 // --- QtFormPeer
 
 QtFormPeer::QtFormPeer(TForm& form, QtFormPeer* owner)
-    : QtPeer<TFormPeer>(form, new QtFormWindow(form, owner != nullptr ? owner->Widget() : nullptr)),
-      FOwned(owner != nullptr)
+    : QtPeer<TFormPeer>(form, new QtFormWindow(form, owner != nullptr ? owner->Widget() : nullptr))
 {
     FWidget->setAttribute(Qt::WA_DeleteOnClose, false);
     // Any size from 1x1 up; without a minimum the window manager takes the base size that
@@ -264,7 +263,7 @@ void QtFormPeer::CreateWindow()
     // Qt hands the base size (see SetBounds) only to a window that exists.
     if (QWindow* window = FWidget->windowHandle())
         window->setBaseSize(FWidget->baseSize());
-    if (FOwned)
+    if (FWidget->parentWidget() != nullptr)  // an owned window
         MarkOwned();
 }
 

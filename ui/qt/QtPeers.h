@@ -89,8 +89,6 @@ public:
 private:
     void CreateWindow();
     void MarkOwned();
-
-    bool FOwned;
 };
 
 class QtLabelPeer : public QtControlPeer {

@@ -29,6 +29,14 @@ mergeInto(LibraryManager.library, {
     boxes: [],
     cascade: 0,
 
+    // Moves the first event of `events` into the program's out[0..2]; 0 when there is none.
+    takeEvent: function(events, out) {
+      var event = events.shift();
+      if (!event) return 0;
+      HEAP32.set(event, out >> 2);
+      return 1;
+    },
+
     css:
       '.pd-window{position:absolute;display:flex;flex-direction:column;' +
       'background:ButtonFace;color:ButtonText;border:1px solid #6d7b8d;' +
@@ -365,12 +373,7 @@ mergeInto(LibraryManager.library, {
   // Takes the next focus event that pd_focus caused into out[0..2]; 0 when there is none.
   pd_take_focus_event__deps: ['$PD'],
   pd_take_focus_event: function(out) {
-    var event = PD.focusEvents.shift();
-    if (!event) return 0;
-    HEAP32[out >> 2] = event[0];
-    HEAP32[(out >> 2) + 1] = event[1];
-    HEAP32[(out >> 2) + 2] = event[2];
-    return 1;
+    return PD.takeEvent(PD.focusEvents, out);
   },
 
   pd_focused__deps: ['$PD'],
@@ -456,12 +459,7 @@ mergeInto(LibraryManager.library, {
   // Takes the next event into out[0..2]; 0 when there is none.
   pd_next_event__deps: ['$PD'],
   pd_next_event: function(out) {
-    var event = PD.queue.shift() || PD.timerQueue.shift();
-    if (!event) return 0;
-    HEAP32[out >> 2] = event[0];
-    HEAP32[(out >> 2) + 1] = event[1];
-    HEAP32[(out >> 2) + 2] = event[2];
-    return 1;
+    return PD.takeEvent(PD.queue.length ? PD.queue : PD.timerQueue, out);
   },
 
   // Waits until an event is queued or pd_wake is called; the program sleeps meanwhile and

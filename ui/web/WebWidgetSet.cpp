@@ -117,7 +117,8 @@ void WebWidgetSet::Dispatch(TWebEvent kind, int id, int value)
         return;
     }
     if (kind == TWebEvent::BoxOk) {
-        FBoxDismissed[id] = true;
+        if (const auto box = FBoxDismissed.find(id); box != FBoxDismissed.end())
+            box->second = true;
         return;
     }
     // An event of an element that has gone since it was queued reaches no one.
@@ -186,21 +187,20 @@ void WebWidgetSet::ShowErrorBox(const String& title, const String& text, TFormPe
     const int box =
         pd_error_box_show(webTitle.Units, webTitle.Length, webText.Units, webText.Length);
     FBoxDismissed[box] = false;
-    ++FBoxes;
+    auto close = [&] {
+        FBoxDismissed.erase(box);
+        pd_error_box_close(box);
+    };
     try {
         while (!FBoxDismissed[box])
             HandleMessage();
     } catch (...) {
-        --FBoxes;
-        FBoxDismissed.erase(box);
-        pd_error_box_close(box);
+        close();
         throw;
     }
-    --FBoxes;
-    FBoxDismissed.erase(box);
-    pd_error_box_close(box);
+    close();
     // The window under the box is active again, and says so.
-    if (FActive != nullptr && FBoxes == 0)
+    if (FActive != nullptr && FBoxDismissed.empty())
         pd_queue(static_cast<int>(TWebEvent::Activated), static_cast<WebElement*>(FActive)->Id(), 0,
                  0);
 }

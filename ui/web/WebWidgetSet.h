@@ -91,7 +91,7 @@ public:
     void Post(std::function<void()> action, int delayMs);
 
     // The window that has the activation; none while an error box shows.
-    WebFormPeer* ActiveForm() const { return FBoxes > 0 ? nullptr : FActive; }
+    WebFormPeer* ActiveForm() const { return FBoxDismissed.empty() ? FActive : nullptr; }
     void SetActiveForm(WebFormPeer* form) { FActive = form; }
 
     // The elements register themselves, so that a queued event finds its peer, or nothing
@@ -108,8 +108,7 @@ private:
     std::map<int, std::function<void()>> FCalls;
     int FNextCall = 1;
     WebFormPeer* FActive = nullptr;
-    int FBoxes = 0;
-    std::map<int, bool> FBoxDismissed;
+    std::map<int, bool> FBoxDismissed;  // the error boxes on screen: dismissed yet?
 };
 
 }  // namespace ui::web

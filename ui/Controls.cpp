@@ -363,16 +363,32 @@ int CharsetByName(const TLayoutValue& value)
     throw ELayoutError(u"unknown charset '" + FromUtf8(value.AsIdentifier()) + u"'");
 }
 
-TControl& AsControl(TComponent& target)
+TColor Color(const TLayoutValue& value)
 {
-    return static_cast<TControl&>(target);
+    return ColorByName(value.AsIdentifier());
 }
 
-void ChangeFont(TComponent& target, void (*change)(TFontSpec&, const TLayoutValue&),
-                const TLayoutValue& value)
+String FontName(const TLayoutValue& value)
 {
-    TControl& control = AsControl(target);
-    change(control.FontForWrite(), value);
+    if (value.AsString().empty() || value.AsString().size() > 31)
+        throw ELayoutError(u"a font name has 1 to 31 characters");
+    return value.AsString();
+}
+
+int FontStyles(const TLayoutValue& value)
+{
+    if (value.Kind != TLayoutValue::TKind::Set)
+        throw ELayoutError(u"expected a set in [ ]");
+    return StylesByName(value.SetItems);
+}
+
+// A font property: writing it makes the control stop following its parent's font.
+template <auto Field, auto Read>
+void FontProperty(TComponent& target, const TLayoutValue& value, const TLayoutTarget& /*form*/)
+{
+    auto& control = static_cast<TControl&>(target);
+    TFontSpec& font = control.FontForWrite();
+    font.*Field = Read(value);
     control.FontChanged();
 }
 }  // namespace
@@ -380,89 +396,27 @@ void ChangeFont(TComponent& target, void (*change)(TFontSpec&, const TLayoutValu
 std::vector<TPropertyInfo> Control()
 {
     return {
-        {"Left",
-         [](TComponent& t, const TLayoutValue& v) {
-             AsControl(t).SetLeft(v.AsInteger(-kCoordinate, kCoordinate));
-         }},
-        {"Top",
-         [](TComponent& t, const TLayoutValue& v) {
-             AsControl(t).SetTop(v.AsInteger(-kCoordinate, kCoordinate));
-         }},
-        {"Width",
-         [](TComponent& t, const TLayoutValue& v) {
-             AsControl(t).SetWidth(v.AsInteger(0, kCoordinate));
-         }},
-        {"Height",
-         [](TComponent& t, const TLayoutValue& v) {
-             AsControl(t).SetHeight(v.AsInteger(0, kCoordinate));
-         }},
-        {"Visible",
-         [](TComponent& t, const TLayoutValue& v) { AsControl(t).SetVisible(v.AsBoolean()); }},
-        {"Enabled",
-         [](TComponent& t, const TLayoutValue& v) { AsControl(t).SetEnabled(v.AsBoolean()); }},
-        {"Color",
-         [](TComponent& t, const TLayoutValue& v) {
-             AsControl(t).SetColor(ColorByName(v.AsIdentifier()));
-         }},
-        {"Font.Charset",
-         [](TComponent& t, const TLayoutValue& v) {
-             ChangeFont(
-                 t, [](TFontSpec& f, const TLayoutValue& x) { f.Charset = CharsetByName(x); }, v);
-         }},
-        {"Font.Color",
-         [](TComponent& t, const TLayoutValue& v) {
-             ChangeFont(
-                 t,
-                 [](TFontSpec& f, const TLayoutValue& x) {
-                     f.Color = ColorByName(x.AsIdentifier());
-                 },
-                 v);
-         }},
-        {"Font.Height",
-         [](TComponent& t, const TLayoutValue& v) {
-             ChangeFont(
-                 t,
-                 [](TFontSpec& f, const TLayoutValue& x) { f.Height = x.AsInteger(-4096, 4096); },
-                 v);
-         }},
-        {"Font.Name",
-         [](TComponent& t, const TLayoutValue& v) {
-             ChangeFont(
-                 t,
-                 [](TFontSpec& f, const TLayoutValue& x) {
-                     if (x.AsString().empty() || x.AsString().size() > 31)
-                         throw ELayoutError(u"a font name has 1 to 31 characters");
-                     f.Name = x.AsString();
-                 },
-                 v);
-         }},
-        {"Font.Style",
-         [](TComponent& t, const TLayoutValue& v) {
-             ChangeFont(
-                 t,
-                 [](TFontSpec& f, const TLayoutValue& x) {
-                     if (x.Kind != TLayoutValue::TKind::Set)
-                         throw ELayoutError(u"expected a set in [ ]");
-                     f.Styles = StylesByName(x.SetItems);
-                 },
-                 v);
-         }},
-        {"OnClick",
-         [](TComponent& t, const TLayoutValue& v) { AsControl(t).OnClick = v.AsHandler(); }},
+        {"Left", Property<&TControl::SetLeft, Integer<-kCoordinate, kCoordinate>>},
+        {"Top", Property<&TControl::SetTop, Integer<-kCoordinate, kCoordinate>>},
+        {"Width", Property<&TControl::SetWidth, Integer<0, kCoordinate>>},
+        {"Height", Property<&TControl::SetHeight, Integer<0, kCoordinate>>},
+        {"Visible", Property<&TControl::SetVisible, &TLayoutValue::AsBoolean>},
+        {"Enabled", Property<&TControl::SetEnabled, &TLayoutValue::AsBoolean>},
+        {"Color", Property<&TControl::SetColor, Color>},
+        {"Font.Charset", FontProperty<&TFontSpec::Charset, CharsetByName>},
+        {"Font.Color", FontProperty<&TFontSpec::Color, Color>},
+        {"Font.Height", FontProperty<&TFontSpec::Height, Integer<-4096, 4096>>},
+        {"Font.Name", FontProperty<&TFontSpec::Name, FontName>},
+        {"Font.Style", FontProperty<&TFontSpec::Styles, FontStyles>},
+        {"OnClick", Property<&TControl::OnClick, &TLayoutValue::AsHandler>},
     };
 }
 
 std::vector<TPropertyInfo> WinControl()
 {
     return {
-        {"TabOrder",
-         [](TComponent& t, const TLayoutValue& v) {
-             static_cast<TWinControl&>(t).SetTabOrder(v.AsInteger(0, 32767));
-         }},
-        {"TabStop",
-         [](TComponent& t, const TLayoutValue& v) {
-             static_cast<TWinControl&>(t).SetTabStop(v.AsBoolean());
-         }},
+        {"TabOrder", Property<&TWinControl::SetTabOrder, Integer<0, 32767>>},
+        {"TabStop", Property<&TWinControl::SetTabStop, &TLayoutValue::AsBoolean>},
     };
 }
 

@@ -13,12 +13,6 @@ TComponent* Make(TComponent* owner)
     return new T(owner);
 }
 
-template <typename T>
-T& As(TComponent& target)
-{
-    return static_cast<T&>(target);
-}
-
 // The classes register themselves once, before any layout is read.
 struct TRegistration {
     TRegistration()
@@ -86,10 +80,8 @@ const TClassInfo& TLabel::StaticClass()
     static const TClassInfo info(
         "TLabel", &TControl::StaticClass(),
         {
-            {"Caption",
-             [](TComponent& t, const TLayoutValue& v) { As<TLabel>(t).SetCaption(v.AsString()); }},
-            {"AutoSize", [](TComponent& t,
-                            const TLayoutValue& v) { As<TLabel>(t).SetAutoSize(v.AsBoolean()); }},
+            {"Caption", Property<&TLabel::SetCaption, &TLayoutValue::AsString>},
+            {"AutoSize", Property<&TLabel::SetAutoSize, &TLayoutValue::AsBoolean>},
         },
         &Make<TLabel>);
     return info;
@@ -182,12 +174,8 @@ const TClassInfo& TEdit::StaticClass()
     static const TClassInfo info(
         "TEdit", &TWinControl::StaticClass(),
         {
-            {"Text",
-             [](TComponent& t, const TLayoutValue& v) { As<TEdit>(t).SetText(v.AsString()); }},
-            {"AutoSelect",
-             [](TComponent& t, const TLayoutValue& v) {
-                 As<TEdit>(t).SetAutoSelect(v.AsBoolean());
-             }},
+            {"Text", Property<&TEdit::SetText, &TLayoutValue::AsString>},
+            {"AutoSelect", Property<&TEdit::SetAutoSelect, &TLayoutValue::AsBoolean>},
         },
         &Make<TEdit>);
     return info;
@@ -218,8 +206,7 @@ const TClassInfo& TButton::StaticClass()
     static const TClassInfo info(
         "TButton", &TWinControl::StaticClass(),
         {
-            {"Caption",
-             [](TComponent& t, const TLayoutValue& v) { As<TButton>(t).SetCaption(v.AsString()); }},
+            {"Caption", Property<&TButton::SetCaption, &TLayoutValue::AsString>},
         },
         &Make<TButton>);
     return info;
@@ -282,8 +269,7 @@ const TClassInfo& TMemo::StaticClass()
     static const TClassInfo info(
         "TMemo", &TWinControl::StaticClass(),
         {
-            {"Lines",
-             [](TComponent& t, const TLayoutValue& v) { As<TMemo>(t).SetLines(v.AsStrings()); }},
+            {"Lines", Property<&TMemo::SetLines, &TLayoutValue::AsStrings>},
         },
         &Make<TMemo>);
     return info;

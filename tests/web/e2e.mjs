@@ -38,9 +38,8 @@ const MAIN_EDIT = '产品名称：';
 const PRODUCT_EDIT = '请输入产品名称：';
 const GET = '获取产品名称';
 const DONE = '确定';
-const MEMO = ['Zephrel入门004  by Morvane', '', '1.FrmMain 单向引用 FrmProduct', '',
-  '2.FrmProduct 不准引用 FrmMain', '', '3.用事件把“结果”传到 FrmMain 来', '',
-  '4.此为面向对象之基础', '', '5.需要请私M'].join('\n');
+// The memo's lines, kept once for the tests of every language.
+const MEMO = readFileSync(path.join(HERE, '../support/memo-lines.txt'), 'utf8').replace(/\n$/, '');
 const MARKER = 'Q';  // typed into whatever has the focus at start; the memo's text has none
 
 // Each scenario is a list of steps, run in order on a freshly loaded page (the table of

@@ -97,7 +97,8 @@ function(productdemo_backend_tests)
   # of both windows' controls (the product window opened by a real click).
   add_executable(accessibility_tests ${tests}/win32/AccessibilityTest.cpp)
   target_include_directories(accessibility_tests PRIVATE ${CMAKE_SOURCE_DIR})
-  target_link_libraries(accessibility_tests PRIVATE win32_api gtest oleacc oleaut32 ole32 uuid)
+  target_link_libraries(accessibility_tests PRIVATE win32_api gtest test_fixtures oleacc oleaut32 ole32
+                                                    uuid)
   add_test(NAME a11y.oleacc COMMAND accessibility_tests ProductDemo.exe
            WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
   set_tests_properties(a11y.oleacc PROPERTIES LABELS a11y TIMEOUT 300)

@@ -12,7 +12,7 @@ int main()
     ui::Application->CreateForm(FrmMain);
 
     bench::TFirstPaint firstPaint;
-    auto* holder = dynamic_cast<ui::qt::QtWidgetHolder*>(FrmMain->Peer());
+    auto* holder = dynamic_cast<ui::qt::QtWidgetHolder*>(FrmMain->FormPeer());
     new bench::TFirstPaintWatch(holder->Widget(), [&] {
         firstPaint.Reached();
         ui::Application->Terminate();

@@ -12,7 +12,7 @@ int main()
     ui::Application->MainFormOnTaskBar = true;
     ui::Application->CreateForm(FrmMain);
 
-    HWND window = dynamic_cast<ui::win32::Win32WindowHolder*>(FrmMain->Peer())->Handle();
+    HWND window = dynamic_cast<ui::win32::Win32WindowHolder*>(FrmMain->FormPeer())->Handle();
     bench::Clock::time_point painted;
     bench::TFirstPaintWatch watch(window, [&] {
         // The controls paint after their form; they are part of the first paint too.

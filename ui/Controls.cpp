@@ -60,34 +60,29 @@ TCustomForm* TControl::ParentForm()
     return dynamic_cast<TCustomForm*>(control);
 }
 
-bool TControl::IsForm() const
-{
-    return dynamic_cast<const TCustomForm*>(this) != nullptr;
-}
-
 void TControl::SetBounds(int left, int top, int width, int height)
 {
     FLeft = left;
     FTop = top;
     FWidth = std::max(0, width);
     FHeight = std::max(0, height);
-    if (FPeer)
-        FPeer->SetBounds(FLeft, FTop, FWidth, FHeight);
+    if (TControlPeer* peer = Peer())
+        peer->SetBounds(FLeft, FTop, FWidth, FHeight);
     BoundsChanged();
 }
 
 void TControl::SetVisible(bool value)
 {
     FVisible = value;
-    if (FPeer && !IsForm())
-        FPeer->SetVisible(value);
+    if (TControlPeer* peer = Peer())
+        peer->SetVisible(value);
 }
 
 void TControl::SetEnabled(bool value)
 {
     FEnabled = value;
-    if (FPeer)
-        FPeer->SetEnabled(value);
+    if (TControlPeer* peer = Peer())
+        peer->SetEnabled(value);
 }
 
 String TControl::Text() const
@@ -98,8 +93,8 @@ String TControl::Text() const
 void TControl::SetText(const String& value)
 {
     FText = value;
-    if (FPeer)
-        FPeer->SetText(value);
+    if (TControlPeer* peer = Peer())
+        peer->SetText(value);
 }
 
 TFontSpec& TControl::FontForWrite()
@@ -110,8 +105,9 @@ TFontSpec& TControl::FontForWrite()
 
 void TControl::FontChanged()
 {
-    if (FPeer)
-        FPeer->SetFont(FFont);
+    // A form's window took the font when it was made; its controls get theirs each.
+    if (TControlPeer* peer = Peer())
+        peer->SetFont(FFont);
     if (auto* self = dynamic_cast<TWinControl*>(this))
         for (TControl* child : self->FControls)
             if (child->FParentFont)
@@ -140,10 +136,11 @@ void TControl::ChangeScale(int m, int d)
         FFont.Height = MulDiv(FFont.Height, m, d);
     else if (FParent != nullptr)
         FFont = FParent->Font();
-    if (FPeer) {
-        FPeer->SetBounds(FLeft, FTop, FWidth, FHeight);
-        FPeer->SetFont(FFont);
+    if (TControlPeer* peer = Peer()) {
+        peer->SetBounds(FLeft, FTop, FWidth, FHeight);
+        peer->SetFont(FFont);
     }
+    BoundsChanged();
 }
 
 void TControl::CreatePeer(TFormPeer& /*parentWindow*/) {}
@@ -151,16 +148,16 @@ void TControl::CreatePeer(TFormPeer& /*parentWindow*/) {}
 void TControl::DestroyPeer()
 {
     FPeer.reset();
+    FControlPeer = nullptr;
 }
 
 void TControl::AssignPeerState()
 {
-    FPeer->SetFont(FFont);
-    FPeer->SetText(FText);
-    FPeer->SetBounds(FLeft, FTop, FWidth, FHeight);
-    FPeer->SetEnabled(FEnabled);
-    if (!IsForm())
-        FPeer->SetVisible(FVisible);
+    FControlPeer->SetFont(FFont);
+    FControlPeer->SetText(FText);
+    FControlPeer->SetBounds(FLeft, FTop, FWidth, FHeight);
+    FControlPeer->SetEnabled(FEnabled);
+    FControlPeer->SetVisible(FVisible);
 }
 
 const TClassInfo& TControl::StaticClass()
@@ -235,10 +232,11 @@ void TWinControl::SetFocus()
 {
     if (!CanFocus())
         throw EInvalidOperation(u"Cannot focus a disabled or invisible window");
-    if (TCustomForm* form = ParentForm(); form != nullptr && form != this)
+    TCustomForm* form = ParentForm();
+    if (form != this)
         form->SetActiveControl(this);
-    else
-        Peer()->SetFocus();
+    else  // a form's focus is its window's activation, which then focuses its active control
+        form->FormPeer()->Activate();
 }
 
 bool TWinControl::Focused() const
@@ -308,6 +306,33 @@ const TClassInfo& TWinControl::StaticClass()
     static const TClassInfo info("TWinControl", &TControl::StaticClass(),
                                  LayoutProps::WinControl());
     return info;
+}
+
+void TCustomForm::SetText(const String& value)
+{
+    FText = value;
+    if (TFormPeer* window = FormPeer())
+        window->SetCaption(value);
+}
+
+void TCustomForm::SetEnabled(bool value)
+{
+    TWinControl::SetEnabled(value);
+    if (TFormPeer* window = FormPeer())
+        window->SetEnabled(value);
+}
+
+void TCustomForm::AssignPeerState()
+{
+    FFormPeer->SetCaption(FText);
+    FFormPeer->SetClientSize(Width(), Height());
+    FFormPeer->SetEnabled(Enabled());
+}
+
+void TCustomForm::BoundsChanged()
+{
+    if (TFormPeer* window = FormPeer())
+        window->SetClientSize(Width(), Height());
 }
 
 namespace LayoutProps {

@@ -108,8 +108,8 @@ void TEdit::SetText(const String& value)
 
 void TEdit::SelectAll()
 {
-    if (Peer() != nullptr)
-        Peer()->SelectAll();
+    if (TEditPeer* peer = EditPeer())
+        peer->SelectAll();
 }
 
 void TEdit::DoEnter(TFocusReason reason)
@@ -159,12 +159,14 @@ TLabel* TEdit::FocusLabel() const
 void TEdit::PeersReady()
 {
     if (const TLabel* label = FocusLabel(); label != nullptr && label->Peer() != nullptr)
-        Peer()->SetLabelledBy(*label->Peer());
+        EditPeer()->SetLabelledBy(*label->Peer());
 }
 
 void TEdit::CreatePeer(TFormPeer& parentWindow)
 {
-    SetPeer(WidgetSet().CreateEdit(*this, parentWindow));
+    std::unique_ptr<TEditPeer> peer = WidgetSet().CreateEdit(*this, parentWindow);
+    FEditPeer = peer.get();
+    SetPeer(std::move(peer));
     AssignPeerState();
     Peer()->SetTabStop(TabStop());
 }

@@ -19,7 +19,7 @@ namespace {
 
 QWidget* WidgetOf(const ui::TControl& control)
 {
-    auto* holder = dynamic_cast<ui::qt::QtWidgetHolder*>(control.Peer());
+    auto* holder = dynamic_cast<ui::qt::QtWidgetHolder*>(control.NativePeer());
     return holder != nullptr ? holder->Widget() : nullptr;
 }
 

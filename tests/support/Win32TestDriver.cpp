@@ -22,7 +22,7 @@ constexpr int kMessageBoxText = 0xFFFF;
 
 HWND WindowOf(const ui::TControl& control)
 {
-    auto* holder = dynamic_cast<ui::win32::Win32WindowHolder*>(control.Peer());
+    auto* holder = dynamic_cast<ui::win32::Win32WindowHolder*>(control.NativePeer());
     return holder != nullptr ? holder->Handle() : nullptr;
 }
 

@@ -221,8 +221,7 @@ private:
 // The main form's memo: a text object whose value is the memo's eleven lines.
 bool IsMemo(const TAccessible& object)
 {
-    return object.Role == ROLE_SYSTEM_TEXT &&
-           Narrow(object.Value) == testsupport::MemoText("\r\n");
+    return object.Role == ROLE_SYSTEM_TEXT && Narrow(object.Value) == testsupport::MemoText("\r\n");
 }
 
 TEST_F(Accessibility, FocusEventForTheMemoWhenTheMainWindowOpens)

@@ -11,6 +11,7 @@ include(${CMAKE_SOURCE_DIR}/cmake/Hardening.cmake)
 # core's call to CreateWidgetSet whatever the link order.
 add_library(ui_backend OBJECT ${CMAKE_SOURCE_DIR}/ui/qt/QtWidgetSet.cpp
                               ${CMAKE_SOURCE_DIR}/ui/qt/QtPeers.cpp
+                              ${CMAKE_SOURCE_DIR}/ui/qt/QtLabelMeasure.cpp
                               ${CMAKE_SOURCE_DIR}/ui/qt/QtDisplay.cpp)
 target_link_libraries(ui_backend PUBLIC ui_core Qt6::Widgets PRIVATE PkgConfig::XCB)
 

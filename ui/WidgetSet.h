@@ -15,6 +15,9 @@
 //   SetFocus moves it); the core is ready for that.
 // - There is one creation call per kind of control: a backend that forgets one does not
 //   compile, and a peer is made for the class that it shows, never for a base class.
+// - Each peer is asked only what it can answer, and every call of its interface is pure
+//   virtual: a form's window is no control (TFormPeer), and only an edit selects its text or
+//   is named by a label (TEditPeer).
 #pragma once
 
 #include <memory>

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -96,12 +97,13 @@ struct TCycle {
     std::function<bool()> Shown;  // the product window on screen, active or not
 };
 
-// The backend's click on the product window when it is shown but not active, as a user's
-// mouse makes it (bench/Bench<backend>.cpp).
+// The backend's click, as a user's mouse makes it, on the window that a user works in: the
+// product window when it is shown, the main window otherwise (bench/Bench<backend>.cpp).
 void ClickShownWindow();
 
-// How often the product window was found shown but not active (another window had taken the
-// focus) and was clicked to get it back: printed by every run, as a finding.
+// How often a cycle made no progress because its window was not active (another window had
+// taken the focus, and a click went nowhere) and the window was clicked to get it back:
+// printed by every run, as a finding.
 inline int& RefocusClicks()
 {
     static int clicks = 0;
@@ -116,49 +118,65 @@ inline int& RefocusClicks()
     std::exit(1);
 }
 
+namespace detail {
+
+using Clock = std::chrono::steady_clock;
+
+struct TCycleState {
+    Clock::time_point Start;
+    Clock::time_point Since;  // of the last step forward
+    bool Confirmed = false;
+    bool Clicked = false;
+    bool Done = false;
+};
+
+// Posted again and again from the loop until the cycle is done. A cycle that makes no
+// progress for a while gets what a user would do: a click on the window, and then the click
+// that went nowhere once more; if that does not help either, the run fails.
+inline void Poll(const TLoop& loop, const TCycle& cycle, const std::shared_ptr<TCycleState>& state)
+{
+    if (state->Done)
+        return;  // a post left from a cycle that has ended
+    constexpr auto kStalled = std::chrono::seconds(5);
+    const Clock::time_point now = Clock::now();
+    if (!state->Confirmed && cycle.Ready()) {
+        state->Confirmed = true;
+        state->Since = now;
+        cycle.Confirm();
+    } else if (state->Confirmed && !cycle.Shown()) {
+        return;  // the window has closed: the loop in RunCycle sees the rest
+    } else if (now - state->Since > kStalled) {
+        if (state->Clicked)
+            Fail("no progress after a click on the window: it stays inactive");
+        state->Clicked = true;
+        state->Since = now;
+        ++RefocusClicks();
+        std::fprintf(stderr, "a cycle made no progress for %lld s: the window is clicked\n",
+                     static_cast<long long>(kStalled.count()));
+        ClickShownWindow();
+        if (!cycle.Shown())
+            cycle.Open();  // the click on the main window's button went nowhere
+        else
+            state->Confirmed = false;  // so did the one on the product window's, if any
+    }
+    loop.Post([&loop, &cycle, state] { Poll(loop, cycle, state); });
+}
+
+}  // namespace detail
+
 inline void RunCycle(const TLoop& loop, const TCycle& cycle)
 {
-    using Clock = std::chrono::steady_clock;
-    // A product window that is shown but not active gets one click after this long; if that
-    // does not bring it back, the run fails.
-    constexpr auto kInactive = std::chrono::seconds(2);
-    constexpr auto kAfterClick = std::chrono::seconds(10);
     constexpr auto kGiveUp = std::chrono::seconds(30);
-    const Clock::time_point start = Clock::now();
-    bool confirmed = false;
-    bool clicked = false;
-    Clock::time_point shownSince{};
-    std::function<void()> poll = [&] {
-        if (cycle.Ready()) {
-            confirmed = true;
-            cycle.Confirm();
-            return;
-        }
-        const Clock::time_point now = Clock::now();
-        if (now - start > kGiveUp)
-            Fail("the product window did not open and get ready");
-        if (cycle.Shown()) {
-            if (shownSince == Clock::time_point{}) {
-                shownSince = now;
-            } else if (!clicked && now - shownSince > kInactive) {
-                clicked = true;
-                shownSince = now;
-                ++RefocusClicks();
-                std::fprintf(stderr, "the product window was shown but not active: clicked it\n");
-                ClickShownWindow();
-            } else if (clicked && now - shownSince > kAfterClick) {
-                Fail("the product window stayed inactive after a click on it");
-            }
-        }
-        loop.Post(poll);
-    };
-    loop.Post(poll);
+    auto state = std::make_shared<detail::TCycleState>();
+    state->Start = state->Since = detail::Clock::now();
+    loop.Post([&loop, &cycle, state] { detail::Poll(loop, cycle, state); });
     cycle.Open();
-    while (!(confirmed && cycle.Closed())) {
-        if (Clock::now() - start > kGiveUp)
-            Fail("the product window did not confirm and close");
+    while (!(state->Confirmed && !cycle.Shown() && cycle.Closed())) {
+        if (detail::Clock::now() - state->Start > kGiveUp)
+            Fail("the product window did not open, confirm and close");
         loop.Step();
     }
+    state->Done = true;
 }
 
 inline int RunCycles(int argc, char** argv, const TLoop& loop, const TCycle& cycle)

@@ -8,14 +8,13 @@ namespace bench {
 
 namespace {
 
-// The product window: this thread's shown, enabled window that has an owner.
-BOOL CALLBACK FindOwned(HWND window, LPARAM found)
+// The window that takes input: this thread's shown and enabled window, the owned one (the
+// product window) first. Found[0] is the owned one, found[1] any other.
+BOOL CALLBACK FindWorkWindow(HWND window, LPARAM found)
 {
-    if (IsWindowVisible(window) != FALSE && IsWindowEnabled(window) != FALSE &&
-        GetWindow(window, GW_OWNER) != nullptr) {
-        *reinterpret_cast<HWND*>(found) = window;
-        return FALSE;
-    }
+    auto* windows = reinterpret_cast<HWND*>(found);
+    if (IsWindowVisible(window) != FALSE && IsWindowEnabled(window) != FALSE)
+        windows[GetWindow(window, GW_OWNER) != nullptr ? 0 : 1] = window;
     return TRUE;
 }
 
@@ -25,8 +24,9 @@ BOOL CALLBACK FindOwned(HWND window, LPARAM found)
 // the top of its client area, centred, where it shows nothing.
 void ClickShownWindow()
 {
-    HWND window = nullptr;
-    EnumThreadWindows(GetCurrentThreadId(), &FindOwned, reinterpret_cast<LPARAM>(&window));
+    HWND windows[2] = {nullptr, nullptr};
+    EnumThreadWindows(GetCurrentThreadId(), &FindWorkWindow, reinterpret_cast<LPARAM>(windows));
+    HWND window = windows[0] != nullptr ? windows[0] : windows[1];
     if (window == nullptr)
         return;
     RECT client;

@@ -114,8 +114,9 @@ def findings(names):
             clicks = sum(lines(p).get("refocus_clicks", 0)
                          for p in glob.glob(os.path.join(results, name, who + ".*")))
             if clicks:
-                out.append(f"- {name}: {label}'s product window was shown but not active "
-                           f"{clicks:.0f} times and clicked back.")
+                out.append(f"- {name}: {label} stalled {clicks:.0f} times (the window to be "
+                           f"clicked was not active, and the click went nowhere); a user's click "
+                           f"on the window brought it back each time.")
     return out
 
 
@@ -213,7 +214,7 @@ out = [
     "",
     "## Findings",
     "",
-    *(found or ["- Every run ended as it should; no product window had to be clicked back."]),
+    *(found or ["- Every run ended as it should; no cycle stalled."]),
     "",
     "Callgrind's files are in `results/callgrind/` beside this report; "
     "`callgrind_annotate --inclusive=yes FILE.out.1` shows where the instructions go.",

@@ -1,8 +1,7 @@
 // The browser side of the web backend: the windows and controls as DOM elements, and the
 // listeners that record what the user did. A listener never calls into the program: it
 // queues the event and wakes the message loop (WebWidgetSet::HandleMessage), which takes it
-// from the queue once the browser callback has returned. Elements are known to the program
-// by number.
+// from the queue once the listener has returned. Elements are known to the program by number.
 mergeInto(LibraryManager.library, {
   $PD__deps: ['$callUserCallback', '$Asyncify'],
   $PD: {
@@ -19,10 +18,9 @@ mergeInto(LibraryManager.library, {
     focusing: false,
     focusEvents: [],
     waiter: null,
-    resumes: [],
     promises: {},
     wakeRequested: false,
-    channel: null,
+    started: false,
     zTop: 1,
     activeForm: 0,
     pointerTarget: null,
@@ -69,17 +67,11 @@ mergeInto(LibraryManager.library, {
       '.pd-errorbuttons button{min-width:75px;height:23px}',
 
     init: function() {
-      if (PD.channel) return;
+      if (PD.started) return;
+      PD.started = true;
       var style = document.createElement('style');
       style.textContent = PD.css;
       document.head.appendChild(style);
-      // Waking through a message port runs the loop as a task of its own, after the
-      // listener that queued the event has returned, and without a timer's clamping.
-      PD.channel = new MessageChannel();
-      PD.channel.port1.onmessage = function() {
-        var resume = PD.resumes.shift();
-        if (resume) callUserCallback(resume);
-      };
       document.addEventListener('pointerdown', PD.onPointerDown, true);
       document.addEventListener('pointerup', function() { PD.pointerTarget = null; }, true);
       document.addEventListener('keydown', PD.onDocumentKey);
@@ -115,10 +107,12 @@ mergeInto(LibraryManager.library, {
       };
     },
 
-    // Runs `resume` (an Asyncify wake-up) as a task of its own.
+    // Runs `resume` (an Asyncify wake-up) as a microtask: once the listener that queued the
+    // event has returned, and before the browser renders or dispatches the next input event,
+    // so that each key reaches the control that has the focus when its turn comes (a task
+    // would wait behind a whole frame, and a fast key would go to the control before).
     later: function(resume) {
-      PD.resumes.push(resume);
-      PD.channel.port2.postMessage(0);
+      queueMicrotask(function() { callUserCallback(resume); });
     },
 
     text: function(ptr, length) {

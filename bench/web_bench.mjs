@@ -37,7 +37,7 @@ const sites = {
   reference: await serve(o.reference.map((s) => path.resolve(s))),
 };
 const who = ['ours', 'reference'];
-const figures = ['firstWindow', 'cycle', 'shown', 'gone'];
+const figures = ['firstWindow', 'firstPaint', 'cycle', 'shown', 'gone'];
 // For each figure and page, each run's median.
 const results = Object.fromEntries(figures.map((f) => [f, { ours: [], reference: [] }]));
 let weight;
@@ -84,19 +84,36 @@ async function run(number) {
       try {
         const page = await context.newPage();
         await page.goto(sites[w].url);
-        return await page.evaluate(() => new Promise((resolve) => {
-          const mark = () => performance.getEntriesByName('first-window')[0];
-          if (mark()) resolve(mark().startTime);
-          else new PerformanceObserver(() => mark() && resolve(mark().startTime)).observe({ type: 'mark' });
-        }));
+        // The page's mark when the window is in the page, and the first paint with content
+        // (the window's text is the first content either page paints).
+        return await page.evaluate(() => Promise.all([
+          new Promise((resolve) => {
+            const mark = () => performance.getEntriesByName('first-window')[0];
+            if (mark()) resolve(mark().startTime);
+            else new PerformanceObserver(() => mark() && resolve(mark().startTime)).observe({ type: 'mark' });
+          }),
+          new Promise((resolve) => {
+            new PerformanceObserver((list) => {
+              const paint = list.getEntriesByName('first-contentful-paint')[0];
+              if (paint) resolve(paint.startTime);
+            }).observe({ type: 'paint', buffered: true });
+          }),
+        ]));
       } finally {
         await context.close();
       }
     };
     say(`Run ${number + 1} of ${runs}: navigation to first window, ${loads} loads each`);
     const loadTimes = { ours: [], reference: [] };
+    const paintTimes = { ours: [], reference: [] };
     for (let i = 0; i < 2; i++) for (const w of who) await firstWindow(w);
-    for (let i = 0; i < loads; i++) for (const w of who) loadTimes[w].push(await firstWindow(w));
+    for (let i = 0; i < loads; i++) {
+      for (const w of who) {
+        const [shown, painted] = await firstWindow(w);
+        loadTimes[w].push(shown);
+        paintTimes[w].push(painted);
+      }
+    }
 
     const tabs = {};
     for (const w of who) {
@@ -151,6 +168,7 @@ async function run(number) {
     }
     for (const w of who) {
       results.firstWindow[w].push(median(loadTimes[w]));
+      results.firstPaint[w].push(median(paintTimes[w]));
       for (const f of ['cycle', 'shown', 'gone']) results[f][w].push(median(batchTimes[f][w]));
     }
   } finally {
@@ -177,7 +195,8 @@ const row = (what, figure) => {
   rows.push(`| ${what} | ${ms(median(ours))} | ${ms(median(reference))} | ${median(ratios).toFixed(2)} | ` +
     `${Math.min(...ratios).toFixed(2)} to ${Math.max(...ratios).toFixed(2)} |`);
 };
-row(`navigation to first window (median of ${loads} loads a run)`, 'firstWindow');
+row(`navigation to first window in the page (median of ${loads} loads a run)`, 'firstWindow');
+row('navigation to first window painted (first-contentful-paint)', 'firstPaint');
 row(`one open-confirm cycle, driver included (median of ${batches} batches of ${cyclesPerBatch} a run)`, 'cycle');
 row('the page\'s answer to a click on 获取产品名称: click to the product window shown', 'shown');
 row('the page\'s answer to a click on 确定: click to the product window gone', 'gone');

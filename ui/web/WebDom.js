@@ -70,8 +70,7 @@ mergeInto(LibraryManager.library, {
       'color:#fff;font:bold 22px/32px sans-serif;text-align:center}' +
       '.pd-errortext{white-space:pre-wrap;overflow-wrap:anywhere;max-height:50vh;overflow:auto}' +
       '.pd-errorbuttons{display:flex;justify-content:flex-end;padding:0 16px 12px}' +
-      '.pd-errorbuttons button{min-width:75px;height:23px}' +
-      '.pd-measure{left:-10000px;top:0}',
+      '.pd-errorbuttons button{min-width:75px;height:23px}',
 
     init: function() {
       if (PD.started) return;
@@ -131,8 +130,8 @@ mergeInto(LibraryManager.library, {
       return parts.join('');
     },
 
-    // A window goes into the page when it first shows, built whole; hidden again and losing a
-    // control, it leaves the page as one node.
+    // A window goes into the page when it first shows (or is first measured), built whole;
+    // hidden again and losing a control, it leaves the page as one node.
     attach: function(win) {
       if (win.isConnected) return;
       if (PD.boxes.length && !win.inert) {
@@ -423,8 +422,9 @@ mergeInto(LibraryManager.library, {
 
   pd_preferred_size__deps: ['$PD'],
   pd_preferred_size: function(id, out) {
-    // Measured once for each text, font and place: a copy in a hidden window put into the page
-    // for the moment, in a client area like the element's own, without its width and height.
+    // Measured once for each text, font and place, in the window itself without its width and
+    // height: the window goes into the page for it (hidden), and a form built again later
+    // finds the size known.
     var element = PD.nodes[id];
     var client = element.parentNode;
     var place = 'left:' + element.style.left + ';top:' + element.style.top;
@@ -432,17 +432,15 @@ mergeInto(LibraryManager.library, {
                element.textContent, element.value].join('\n');
     var size = PD.sizes[key];
     if (!size) {
-      var measure = document.createElement('div');
-      measure.className = 'pd-window pd-hidden pd-measure';
-      var area = measure.appendChild(document.createElement('div'));
-      area.className = client.className;
-      area.style.cssText = client.style.cssText;
-      var copy = area.appendChild(element.cloneNode(true));
-      copy.removeAttribute('id');
-      copy.style.cssText = place;
-      document.body.appendChild(measure);
-      var box = copy.getBoundingClientRect();
-      measure.remove();
+      var win = PD.windowOf(element);
+      if (win) PD.attach(win);
+      var width = element.style.width;
+      var height = element.style.height;
+      element.style.width = '';
+      element.style.height = '';
+      var box = element.getBoundingClientRect();
+      element.style.width = width;
+      element.style.height = height;
       size = PD.sizes[key] = [Math.ceil(box.width), Math.ceil(box.height)];
     }
     HEAP32[out >> 2] = size[0];

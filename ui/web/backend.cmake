@@ -56,9 +56,10 @@ function(productdemo_site target site)
   set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${site} OUTPUT_NAME ProductDemo)
   # The program reads no files: no file system in it, which keeps the page small.
   # Its memory starts small and grows with what is typed: a fresh 16 MiB heap costs the first
-  # window a collection.
+  # window a collection. Emscripten's small allocator is 8 KB less than dlmalloc, and the
+  # program allocates little.
   target_link_options(${target} PRIVATE -Oz -sFILESYSTEM=0 "-sASYNCIFY_ONLY=@${asyncify_only}"
-                      -sTOTAL_STACK=1MB -sINITIAL_MEMORY=4MB)
+                      -sTOTAL_STACK=1MB -sINITIAL_MEMORY=4MB -sMALLOC=emmalloc)
   set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${asyncify_only})
   add_custom_command(TARGET ${target} POST_BUILD
     COMMAND ${PRODUCTDEMO_WASM_OPT} -Oz --enable-mutable-globals --enable-sign-ext

@@ -16,6 +16,9 @@ import { readFileSync } from 'node:fs';
 import path from 'node:path';
 import { parseArgs } from 'node:util';
 import { CHROMIUM, SKIP, axTree, haveChromium, launch, serve, walk } from './lib.mjs';
+import {
+  DONE, FIRST_TEXT, GET, MAIN, MAIN_EDIT, MEMO, OFFERED_NAME, PRODUCT, PRODUCT_EDIT, WORDS, eventually, recordProblems,
+} from './program.mjs';
 
 const HERE = path.dirname(new URL(import.meta.url).pathname);
 const { values: options } = parseArgs({
@@ -30,17 +33,8 @@ if (!haveChromium()) {
   process.exit(SKIP);
 }
 
-const MAIN = 'FrmMain';
-const PRODUCT = 'FrmProduct';
-const FIRST_TEXT = 'edtProduct';
-const OFFERED_NAME = '数控车床001';
-const MAIN_EDIT = '产品名称：';
-const PRODUCT_EDIT = '请输入产品名称：';
-const GET = '获取产品名称';
-const DONE = '确定';
-const MEMO = ['Zephrel入门004  by Morvane', '', '1.FrmMain 单向引用 FrmProduct', '',
-  '2.FrmProduct 不准引用 FrmMain', '', '3.用事件把“结果”传到 FrmMain 来', '',
-  '4.此为面向对象之基础', '', '5.需要请私M'].join('\n');
+// The title bar's boxes, named in the page's language.
+const { maximize: MAXIMIZE, close: CLOSE } = WORDS['zh-Hans'];
 const MARKER = 'Q';  // typed into whatever has the focus at start; the memo's text has none
 
 // Each scenario is a list of steps, run in order on a freshly loaded page (the table of
@@ -167,19 +161,6 @@ const LAYOUT = {
 let browser;
 let site;
 
-// Input reaches the program through its queue, so its answer shows a moment after the input
-// was sent: a check is retried until it holds or three seconds have passed.
-async function eventually(check, timeout = 3000) {
-  const end = Date.now() + timeout;
-  for (;;) {
-    try {
-      return await check();
-    } catch (failure) {
-      if (Date.now() > end) throw failure;
-      await new Promise((r) => setTimeout(r, 20));
-    }
-  }
-}
 const icon = readFileSync(options.icon);
 
 before(async () => {
@@ -197,15 +178,7 @@ after(async () => {
 class App {
   constructor(page) {
     this.page = page;
-    this.problems = [];
-    page.on('console', (m) => {
-      if (m.type() === 'error' || m.type() === 'warning') this.problems.push(`console ${m.type()}: ${m.text()}`);
-    });
-    page.on('pageerror', (e) => this.problems.push(`script error: ${e.message}`));
-    page.on('requestfailed', (r) => this.problems.push(`request failed: ${r.url()} ${r.failure()?.errorText}`));
-    page.on('response', (r) => {
-      if (r.status() >= 400) this.problems.push(`HTTP ${r.status()}: ${r.url()}`);
-    });
+    this.problems = recordProblems(page);
     this.main = this.window(MAIN);
     this.product = this.window(PRODUCT);
   }
@@ -426,7 +399,7 @@ class Scenario {
   async close(how) {
     assert.equal(how, 'close box');
     const { app } = this;
-    await app.click(app.button(app.product, 'Close'));
+    await app.click(app.button(app.product, CLOSE));
     await this.productGone();
     assert.deepEqual(await app.mainEditWrites(), [], 'closing the product window passes nothing');
   }
@@ -449,7 +422,7 @@ class Scenario {
   async end(how) {
     assert.equal(how, 'close box');
     const { app, page } = this;
-    await app.click(app.button(app.main, 'Close'));
+    await app.click(app.button(app.main, CLOSE));
     await page.getByRole('status').filter({ hasText: 'ProductDemo has ended.' }).waitFor();
     assert.deepEqual(await app.windowsInPage(), [], 'every window is gone at the end');
     await page.getByRole('button', { name: 'Start again', exact: true }).waitFor();
@@ -539,7 +512,8 @@ describe('the page', { concurrency: 4 }, () => {
     const sorted = (rows) => rows.map((r) => JSON.stringify(r)).sort();
     assert.deepEqual(sorted(summary(await axTree(app.page))), sorted([
       ['dialog', MAIN],
-      ['button', 'Close'],
+      ['button', MAXIMIZE],
+      ['button', CLOSE],
       ['textbox', '', MEMO],
       ['button', GET],
       ['textbox', MAIN_EDIT, FIRST_TEXT],
@@ -548,14 +522,16 @@ describe('the page', { concurrency: 4 }, () => {
     // A modal window: the main window and everything in it are gone from what is read out.
     assert.deepEqual(sorted(summary(await axTree(app.page))), sorted([
       ['dialog', PRODUCT, true],
-      ['button', 'Close'],
+      ['button', MAXIMIZE],
+      ['button', CLOSE],
       ['textbox', PRODUCT_EDIT, OFFERED_NAME],
       ['button', DONE],
     ]));
-    await app.click(app.button(app.product, 'Close'));
+    await app.click(app.button(app.product, CLOSE));
     await app.product.waitFor({ state: 'detached' });
     await eventually(async () => assert.deepEqual(sorted(summary(await axTree(app.page)).map((n) => n.slice(0, 2))),
-      sorted([['dialog', MAIN], ['button', 'Close'], ['textbox', ''], ['button', GET], ['textbox', MAIN_EDIT]])));
+      sorted([['dialog', MAIN], ['button', MAXIMIZE],
+      ['button', CLOSE], ['textbox', ''], ['button', GET], ['textbox', MAIN_EDIT]])));
   }));
 
   test('Tab and Shift+Tab go round the active window and wrap', () => withApp(async (app) => {
@@ -614,7 +590,7 @@ describe('the page', { concurrency: 4 }, () => {
     // clicked where the product window does not cover it (where the window system put it, it
     // may hide some of them wholly), then typed at.
     const targets = [app.button(app.main, GET), app.edit(app.main, MAIN_EDIT), memo,
-      app.main.locator('.pd-titlebar'), app.button(app.main, 'Close')];
+      app.main.locator('.pd-titlebar'), app.button(app.main, CLOSE)];
     let clicked = 0;
     for (const target of targets) {
       if (!await app.click(target, app.product, { ifUncovered: true })) continue;
@@ -698,7 +674,7 @@ describe('checks', () => {
     const request = async (i) => {
       await app.openProduct();
       if (i % 2) await app.click(app.button(app.product, DONE));
-      else await app.click(app.button(app.product, 'Close'));
+      else await app.click(app.button(app.product, CLOSE));
       await app.product.waitFor({ state: 'detached' });
     };
     const cdp = await page.context().newCDPSession(page);

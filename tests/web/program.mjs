@@ -1,0 +1,47 @@
+// What the browser tests know of the program: the texts of its stored layouts, the words of the
+// title bar and the window menu on its page (zh-Hans) and on an English one, what counts as a
+// problem of the page, and how to wait for the program's answer to input, which comes through
+// its queue a moment after the input.
+export const MAIN = 'FrmMain';
+export const PRODUCT = 'FrmProduct';
+export const FIRST_TEXT = 'edtProduct';
+export const OFFERED_NAME = '数控车床001';
+export const MAIN_EDIT = '产品名称：';
+export const PRODUCT_EDIT = '请输入产品名称：';
+export const GET = '获取产品名称';
+export const DONE = '确定';
+export const MEMO = ['Zephrel入门004  by Morvane', '', '1.FrmMain 单向引用 FrmProduct', '',
+  '2.FrmProduct 不准引用 FrmMain', '', '3.用事件把“结果”传到 FrmMain 来', '',
+  '4.此为面向对象之基础', '', '5.需要请私M'].join('\n');
+export const WORDS = {
+  'zh-Hans': { close: '关闭', maximize: '最大化', restore: '还原', move: '移动', size: '大小' },
+  en: { close: 'Close', maximize: 'Maximize', restore: 'Restore', move: 'Move', size: 'Size' },
+};
+
+// Retries check until it holds or timeout ms have passed.
+export async function eventually(check, timeout = 3000) {
+  const end = Date.now() + timeout;
+  for (;;) {
+    try {
+      return await check();
+    } catch (failure) {
+      if (Date.now() > end) throw failure;
+      await new Promise((r) => setTimeout(r, 20));
+    }
+  }
+}
+
+// Collects what the Playwright page reports as wrong: script errors, console errors and
+// warnings, failed requests and HTTP errors.
+export function recordProblems(page) {
+  const problems = [];
+  page.on('console', (m) => {
+    if (m.type() === 'error' || m.type() === 'warning') problems.push(`console ${m.type()}: ${m.text()}`);
+  });
+  page.on('pageerror', (e) => problems.push(`script error: ${e.message}`));
+  page.on('requestfailed', (r) => problems.push(`request failed: ${r.url()} ${r.failure()?.errorText}`));
+  page.on('response', (r) => {
+    if (r.status() >= 400) problems.push(`HTTP ${r.status()}: ${r.url()}`);
+  });
+  return problems;
+}

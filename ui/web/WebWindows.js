@@ -389,6 +389,9 @@ mergeInto(LibraryManager.library, {
 
     onKey: function(event) {
       if (event.isComposing || PD.boxes.length) return;
+      // A window that the program took away takes its menu and its mode with it.
+      if (PDWin.menu && !PDWin.menu.win.isConnected) PDWin.closeMenu(false);
+      if (PDWin.keyMode && !PDWin.keyMode.win.isConnected) PDWin.keyMode = null;
       var handler = PDWin.keyMode ? PDWin.onKeyModeKey : PDWin.menu ? PDWin.onMenuKey : null;
       if (!handler) {
         var menuKey = event.altKey && !event.ctrlKey && !event.metaKey &&

@@ -256,15 +256,14 @@ mergeInto(LibraryManager.library, {
         if (edge) PDWin.resize(win, from, edge, dx, dy);
         else PDWin.moveTo(win, from.left + dx, from.top + dy);
       };
+      // The capture ends with the press, with a cancelled touch, or when the window goes.
       var end = function(e) {
         if (e.pointerId !== pointer) return;
         handle.removeEventListener('pointermove', move);
-        handle.removeEventListener('pointerup', end);
-        handle.removeEventListener('pointercancel', end);
+        handle.removeEventListener('lostpointercapture', end);
       };
       handle.addEventListener('pointermove', move);
-      handle.addEventListener('pointerup', end);
-      handle.addEventListener('pointercancel', end);
+      handle.addEventListener('lostpointercapture', end);
     },
 
     // --- The window menu

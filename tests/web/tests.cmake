@@ -1,8 +1,8 @@
 # The served page in the system's Chromium (tests/web/, node with playwright-core from
-# tests/web/package.json): the end-to-end table and the checks, the windows (windows.mjs), the
-# page's weight, and the same table against bench/'s plain page, so that the benchmarks compare
-# like with like.
-# Each skips (exit code 77) only where Chromium is not installed.
+# tests/web/package.json): the end-to-end table and the checks, the page's weight, and the
+# same table against bench/'s plain page, so that the benchmarks compare like with like; the
+# windows (windows.mjs) in each engine of tests/web/drivers/.
+# Each skips (exit code 77) only where its browser is not installed.
 find_program(PRODUCTDEMO_NODE node NO_CMAKE_FIND_ROOT_PATH)
 if(NOT PRODUCTDEMO_NODE)
   message(FATAL_ERROR "The web program's tests need node: scripts/install-deps.sh web")
@@ -14,6 +14,11 @@ add_test(NAME web.e2e.reference
          COMMAND ${PRODUCTDEMO_NODE} ${web_tests}/e2e.mjs
                  --site ${CMAKE_SOURCE_DIR}/bench/reference_web --site ${CMAKE_SOURCE_DIR}/res/icon)
 add_test(NAME web.windows COMMAND ${PRODUCTDEMO_NODE} ${web_tests}/windows.mjs --site ${site})
+foreach(engine firefox webkit)
+  add_test(NAME web.windows.${engine}
+           COMMAND ${PRODUCTDEMO_NODE} ${web_tests}/windows.mjs --site ${site} --engine ${engine})
+endforeach()
 add_test(NAME web.page_weight COMMAND ${PRODUCTDEMO_NODE} ${web_tests}/page-weight.mjs --site ${site})
-set_tests_properties(web.e2e web.e2e.reference web.windows PROPERTIES LABELS e2e TIMEOUT 600 SKIP_RETURN_CODE 77)
+set_tests_properties(web.e2e web.e2e.reference web.windows web.windows.firefox web.windows.webkit
+                     PROPERTIES LABELS e2e TIMEOUT 600 SKIP_RETURN_CODE 77)
 set_tests_properties(web.page_weight PROPERTIES LABELS "e2e;weight" TIMEOUT 120 SKIP_RETURN_CODE 77)

@@ -9,7 +9,9 @@ export const engine = 'firefox';
 export const FIREFOX = process.env.FIREFOX || '/usr/bin/firefox-esr';
 export const cannot = {
   heap: 'Firefox over WebDriver BiDi reports no DOM node, listener or heap counts',
+  forcedColors: 'WebDriver BiDi has no emulation of forced colours',
 };
+const STEPS = 6;  // the pointer's moves on its way in a drag
 
 const HERE = path.dirname(new URL(import.meta.url).pathname);
 
@@ -92,6 +94,28 @@ class Page {
   // As Puppeteer's own sendCharacter does over BiDi, but the whole text at once.
   insertText(text) {
     return this.evaluate((t) => { document.execCommand('insertText', false, t); }, text);
+  }
+
+  async drag(x, y, dx, dy, { touch = false } = {}) {
+    const to = (i) => [x + dx * i / STEPS, y + dy * i / STEPS];
+    if (touch) {
+      const finger = await this.page.touchscreen.touchStart(x, y);
+      for (let i = 1; i <= STEPS; i++) await finger.move(...to(i));
+      await finger.end();
+      return;
+    }
+    const { mouse } = this.page;
+    await mouse.move(x, y);
+    await mouse.down();
+    for (let i = 1; i <= STEPS; i++) await mouse.move(...to(i));
+    await mouse.up();
+  }
+
+  doubleClick(x, y) { return this.page.mouse.click(x, y, { count: 2 }); }
+
+  async resize(width, height) {
+    const viewport = this.page.viewport();
+    await this.page.setViewport({ ...viewport, width, height });
   }
 
   screenshot() { return this.page.screenshot(); }

@@ -13,6 +13,7 @@ export const cannot = {
   phone: `MiniBrowser will not make its viewport narrower than ${MIN_WIDTH} px, nor emulate a device pixel ratio`,
   tabs: 'each WebKit page here is a MiniBrowser of its own (one WebDriver session drives one window at a time)',
   heap: 'WebKit\'s WebDriver reports no DOM node, listener or heap counts',
+  forcedColors: 'WebDriver has no emulation of forced colours',
 };
 // WebKit has no console-log command: the test server puts this first in every page.
 export const inject = RECORDER;
@@ -26,8 +27,10 @@ export function missing() {
 const ELEMENT = 'element-6066-11e4-a52e-4f735466cecf';
 const KEYS = {
   Tab: '\uE004', Enter: '\uE007', Space: ' ', Escape: '\uE00C', Delete: '\uE017', End: '\uE010',
-  Shift: '\uE008', Control: '\uE009', A: 'a',
+  Shift: '\uE008', Control: '\uE009', Alt: '\uE00A', A: 'a', Minus: '-', Home: '\uE011',
+  ArrowLeft: '\uE012', ArrowUp: '\uE013', ArrowRight: '\uE014', ArrowDown: '\uE015',
 };
+const STEPS = 6;  // the pointer's moves on its way in a drag
 
 // A private X display for the MiniBrowsers; Xvfb picks a free number itself (-displayfd).
 async function startXvfb() {
@@ -165,6 +168,25 @@ class Page {
     await this.actions({
       type: 'pointer', id: type, parameters: { pointerType: type },
       actions: [{ type: 'pointerMove', x: Math.round(x), y: Math.round(y), origin: 'viewport' },
+        { type: 'pointerDown', button: 0 }, { type: 'pointerUp', button: 0 }],
+    });
+  }
+
+  drag(x, y, dx, dy, { touch = false } = {}) {
+    const type = touch ? 'touch' : 'mouse';
+    const at = (i) => ({ type: 'pointerMove', x: Math.round(x + dx * i / STEPS), y: Math.round(y + dy * i / STEPS), origin: 'viewport', duration: 10 });
+    return this.actions({
+      type: 'pointer', id: type, parameters: { pointerType: type },
+      actions: [at(0), { type: 'pointerDown', button: 0 },
+        ...Array.from({ length: STEPS }, (_, i) => at(i + 1)), { type: 'pointerUp', button: 0 }],
+    });
+  }
+
+  doubleClick(x, y) {
+    return this.actions({
+      type: 'pointer', id: 'mouse', parameters: { pointerType: 'mouse' },
+      actions: [{ type: 'pointerMove', x: Math.round(x), y: Math.round(y), origin: 'viewport' },
+        { type: 'pointerDown', button: 0 }, { type: 'pointerUp', button: 0 },
         { type: 'pointerDown', button: 0 }, { type: 'pointerUp', button: 0 }],
     });
   }

@@ -415,6 +415,14 @@ describe(`names and colours (${options.engine})`, () => {
       const style = getComputedStyle(bar);
       return { background: style.backgroundColor, caption: getComputedStyle(bar.querySelector('.pd-caption')).color };
     }));
+    // The focused edit keeps its focus ring.
+    await app.focusIs('textbox', PRODUCT_EDIT, ['dialog', PRODUCT], 'the product edit has the focus');
+    const ring = await page.evaluate(() => {
+      const s = getComputedStyle(document.activeElement);
+      return { style: s.outlineStyle, width: s.outlineWidth, color: s.outlineColor, background: s.backgroundColor };
+    });
+    assert.ok(ring.style !== 'none' && parseFloat(ring.width) > 0 && ring.color !== ring.background,
+      `the focused edit shows no focus ring: ${JSON.stringify(ring)}`);
     const [inactive, active] = await colours();
     assert.notEqual(active.background, inactive.background, 'the active title bar looks like the inactive one');
     for (const c of [active, inactive]) assert.notEqual(c.caption, c.background, 'a caption is drawn in its background\'s colour');

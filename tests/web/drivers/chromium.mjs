@@ -23,9 +23,11 @@ export async function launch() {
 }
 
 class Page {
-  constructor(page, context) {
+  // own: the page has its browser context to itself (closing the page closes that too).
+  constructor(page, context, own = true) {
     this.page = page;
     this.context = context;
+    this.own = own;
     this.reported = [];
     page.on('console', (m) => {
       if (m.type() === 'error' || m.type() === 'warning') this.reported.push(`console ${m.type()}: ${m.text()}`);
@@ -57,7 +59,8 @@ class Page {
   screenshot() { return this.page.screenshot(); }
   async problems() { return [...this.reported]; }
   bringToFront() { return this.page.bringToFront(); }
-  close() { return this.context.close(); }
+  async openTab() { return new Page(await this.context.newPage(), this.context, false); }
+  close() { return this.own ? this.context.close() : this.page.close(); }
 
   // Only Chromium's: the tree it hands to assistive technology, and its performance counters.
   axTree() { return axTree(this.page); }

@@ -12,6 +12,7 @@ export const MIN_WIDTH = 447;
 export const cannot = {
   phone: `MiniBrowser will not make its viewport narrower than ${MIN_WIDTH} px, nor emulate a device pixel ratio`,
   tabs: 'each WebKit page here is a MiniBrowser of its own (one WebDriver session drives one window at a time)',
+  tree: 'WebKit\'s WebDriver gives each element\'s computed role and label, not the tree, so what a modal window leaves out of it is seen in the DOM (inert)',
   heap: 'WebKit\'s WebDriver reports no DOM node, listener or heap counts',
 };
 // WebKit has no console-log command: the test server puts this first in every page.
@@ -55,22 +56,30 @@ function freePort() {
 
 const pause = (ms) => new Promise((r) => setTimeout(r, ms));
 
+// One X display per page: X gives the keyboard focus to one window of a display at a time,
+// and the program takes keys only where its page has the focus (document.hasFocus).
 export async function launch() {
-  const x = await startXvfb();
   const pages = new Set();
   return {
     async newPage({ width = 1024, height = 768, scale = 1 } = {}) {
       if (width < MIN_WIDTH || scale !== 1) throw new Error(`WebKit: ${cannot.phone}`);
-      const page = await Page.start(x.display);
+      const x = await startXvfb();
+      let page;
+      try {
+        page = await Page.start(x.display);
+      } catch (e) {
+        x.stop();
+        throw e;
+      }
       pages.add(page);
-      page.onClose = () => pages.delete(page);
+      page.onClose = () => {
+        pages.delete(page);
+        x.stop();
+      };
       await page.resize(width, height);
       return page;
     },
-    async close() {
-      await Promise.all([...pages].map((p) => p.close()));
-      x.stop();
-    },
+    close: () => Promise.all([...pages].map((p) => p.close())),
   };
 }
 
@@ -199,11 +208,11 @@ class Page {
   async close() {
     if (this.closed) return;
     this.closed = true;
-    this.onClose?.();
     try {
       await this.cmd('DELETE', '');
     } finally {
       this.driver.kill();
+      this.onClose?.();
     }
   }
 }

@@ -20,3 +20,6 @@ add_test(NAME web.page_weight COMMAND ${PRODUCTDEMO_NODE} ${web_tests}/page-weig
 set_tests_properties(web.e2e.chromium web.e2e.firefox web.e2e.webkit web.e2e.reference
                      PROPERTIES LABELS e2e TIMEOUT 600 SKIP_RETURN_CODE 77)
 set_tests_properties(web.page_weight PROPERTIES LABELS "e2e;weight" TIMEOUT 120 SKIP_RETURN_CODE 77)
+# ./run.sh --web's server: compression, validators, types, 127.0.0.1 alone.
+add_test(NAME web.server COMMAND /usr/bin/python3 ${web_tests}/test_serve_web.py)
+set_tests_properties(web.server PROPERTIES LABELS unit TIMEOUT 60)

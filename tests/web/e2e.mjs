@@ -651,7 +651,7 @@ describe(`the page in ${options.engine}`, { concurrency: 4 }, () => {
     await scenario.main(FIRST_TEXT);
   }));
 
-  test('two tabs are two independent instances', unless('tabs'), () => withApp(async (first) => {
+  test('two tabs are two independent instances', () => withApp(async (first) => {
     const second = new App(await first.page.openTab());
     try {
       await second.load();

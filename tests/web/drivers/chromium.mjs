@@ -1,6 +1,6 @@
 // Debian's chromium through playwright-core (see README.md here for the calls every driver has).
 import { CHROMIUM, axTree, haveChromium, launch as launchChromium } from '../lib.mjs';
-import { pageScript } from './common.mjs';
+import { listen, located, pageScript } from './common.mjs';
 
 export const engine = 'chromium';
 export const cannot = {};
@@ -29,14 +29,7 @@ class Page {
     this.context = context;
     this.own = own;
     this.reported = [];
-    page.on('console', (m) => {
-      if (m.type() === 'error' || m.type() === 'warning') this.reported.push(`console ${m.type()}: ${m.text()}`);
-    });
-    page.on('pageerror', (e) => this.reported.push(`script error: ${e.message}`));
-    page.on('requestfailed', (r) => this.reported.push(`request failed: ${r.url()} ${r.failure()?.errorText}`));
-    page.on('response', (r) => {
-      if (r.status() >= 400) this.reported.push(`HTTP ${r.status()}: ${r.url()}`);
-    });
+    listen(page, this.reported);
   }
 
   async goto(url) { await this.page.goto(url); }
@@ -45,10 +38,7 @@ class Page {
   async locate(role, name, within) {
     const by = (scope, [r, n]) => scope.getByRole(r, n === undefined ? {} : { name: n, exact: true });
     const found = by(within ? by(this.page, within) : this.page, [role, name]);
-    return Promise.all((await found.all()).map((l) => l.evaluate((e) => {
-      const r = e.getBoundingClientRect();
-      return { x: r.x, y: r.y, width: r.width, height: r.height, focused: document.activeElement === e, value: e.value };
-    })));
+    return Promise.all((await found.all()).map((l) => l.evaluate(located)));
   }
 
   click(x, y) { return this.page.mouse.click(x, y); }

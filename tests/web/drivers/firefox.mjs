@@ -3,7 +3,7 @@
 import { existsSync } from 'node:fs';
 import { createRequire } from 'node:module';
 import path from 'node:path';
-import { chord, pageScript } from './common.mjs';
+import { chord, listen, located, pageScript } from './common.mjs';
 
 export const engine = 'firefox';
 export const FIREFOX = process.env.FIREFOX || '/usr/bin/firefox-esr';
@@ -68,14 +68,7 @@ class Page {
     this.page = page;
     this.onClose = onClose;
     this.reported = [];
-    page.on('console', (m) => {
-      if (m.type() === 'error' || m.type() === 'warn') this.reported.push(`console ${m.type()}: ${m.text()}`);
-    });
-    page.on('pageerror', (e) => this.reported.push(`script error: ${e.message}`));
-    page.on('requestfailed', (r) => this.reported.push(`request failed: ${r.url()} ${r.failure()?.errorText}`));
-    page.on('response', (r) => {
-      if (r.status() >= 400) this.reported.push(`HTTP ${r.status()}: ${r.url()}`);
-    });
+    listen(page, this.reported);
   }
 
   async goto(url) { await this.page.goto(url); }
@@ -91,10 +84,7 @@ class Page {
       .flat().map((node) => root.constructor.from(node, root.realm));
     const scopes = within ? await query([root], within) : [root];
     const found = await query(scopes, [role, name]);
-    return Promise.all(found.map((h) => h.evaluate((e) => {
-      const r = e.getBoundingClientRect();
-      return { x: r.x, y: r.y, width: r.width, height: r.height, focused: document.activeElement === e, value: e.value };
-    })));
+    return Promise.all(found.map((h) => h.evaluate(located)));
   }
 
   click(x, y) { return this.page.mouse.click(x, y); }

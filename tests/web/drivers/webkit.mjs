@@ -1,17 +1,19 @@
 // Debian's webkit2gtk-driver: WebKitWebDriver starts a MiniBrowser on a private Xvfb display and
 // speaks W3C WebDriver over HTTP on 127.0.0.1, driven with plain fetch (see README.md here for
-// the calls every driver has). Each page is a session of its own (its own MiniBrowser window).
+// the calls every driver has). Each page is a session of its own (its own MiniBrowser). Its
+// second tab (openTab) is a second window of that MiniBrowser, switched to before each
+// command: a tab that WebDriver switches to is not brought to the front, and input sent to it
+// never returns.
 import { spawn } from 'node:child_process';
 import { existsSync } from 'node:fs';
 import { createServer } from 'node:net';
-import { RECORDER, chord, pageScript, recorded } from './common.mjs';
+import { RECORDER, chord, located, pageScript, recorded } from './common.mjs';
 
 export const engine = 'webkit';
 export const WEBKIT_DRIVER = process.env.WEBKIT_DRIVER || '/usr/bin/WebKitWebDriver';
 export const MIN_WIDTH = 447;
 export const cannot = {
   phone: `MiniBrowser will not make its viewport narrower than ${MIN_WIDTH} px, nor emulate a device pixel ratio`,
-  tabs: 'each WebKit page here is a MiniBrowser of its own (one WebDriver session drives one window at a time)',
   tree: 'WebKit\'s WebDriver gives each element\'s computed role and label, not the tree, so what a modal window leaves out of it is seen in the DOM (inert)',
   heap: 'WebKit\'s WebDriver reports no DOM node, listener or heap counts',
 };
@@ -77,6 +79,7 @@ export async function launch() {
         x.stop();
       };
       await page.resize(width, height);
+      page.size = [width, height];
       return page;
     },
     close: () => Promise.all([...pages].map((p) => p.close())),
@@ -103,6 +106,8 @@ class Page {
     const page = new Page(driver, base);
     const { sessionId } = await page.call('POST', '/session', { capabilities: { alwaysMatch: {} } });
     page.session = `/session/${sessionId}`;
+    page.handle = await page.call('GET', `${page.session}/window`);
+    page.shared = { current: page.handle };
     return page;
   }
 
@@ -121,7 +126,14 @@ class Page {
     return value;
   }
 
-  cmd(method, where, body) { return this.call(method, this.session + where, body); }
+  // A command goes to the window that the session has switched to: this page's, first.
+  async cmd(method, where, body) {
+    if (this.shared.current !== this.handle) {
+      await this.call('POST', `${this.session}/window`, { handle: this.handle });
+      this.shared.current = this.handle;
+    }
+    return this.call(method, this.session + where, body);
+  }
 
   // The window is sized so that the viewport (not the window with its toolbar) is the size asked.
   async resize(width, height) {
@@ -154,8 +166,7 @@ class Page {
           };
           return [...(scope || document).querySelectorAll('*')]
             .filter((e) => (e.getAttribute('role') || implicit(e)) === role && e.checkVisibility())
-            .map((e) => { const r = e.getBoundingClientRect();
-              return [e, { x: r.x, y: r.y, width: r.width, height: r.height, focused: document.activeElement === e, value: e.value }]; });`,
+            .map((e) => [e, (${located})(e)]);`,
         args: [scope, role],
       });
       for (const [ref, box] of candidates) {
@@ -203,11 +214,27 @@ class Page {
 
   async screenshot() { return Buffer.from(await this.cmd('GET', '/screenshot'), 'base64'); }
   problems() { return this.evaluate(recorded); }
-  async bringToFront() {}
+  async bringToFront() {
+    await this.cmd('GET', '/window');
+  }
+
+  async openTab() {
+    const { handle } = await this.cmd('POST', '/window/new', { type: 'window' });
+    const tab = new Page(this.driver, this.base);
+    Object.assign(tab, { session: this.session, shared: this.shared, handle, tabOf: this });
+    await tab.resize(...this.size);
+    tab.size = this.size;
+    return tab;
+  }
 
   async close() {
     if (this.closed) return;
     this.closed = true;
+    if (this.tabOf) {
+      await this.cmd('DELETE', '/window');
+      this.shared.current = null;
+      return;
+    }
     try {
       await this.cmd('DELETE', '');
     } finally {

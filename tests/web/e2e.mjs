@@ -651,6 +651,27 @@ describe(`the page in ${options.engine}`, { concurrency: 4 }, () => {
     await scenario.main(FIRST_TEXT);
   }));
 
+  test('on a phone (360 by 740 px, 3 device pixels each) a whole request works by touch alone', unless('phone'), () => withApp(async (app) => {
+    const { page } = app;
+    assert.deepEqual(await page.evaluate(() => [innerWidth, innerHeight, devicePixelRatio]), [360, 740, 3]);
+    await page.evaluate(() => {
+      window.pointerTypes = [];
+      addEventListener('pointerdown', (e) => window.pointerTypes.push(e.pointerType), true);
+    });
+    const tap = async (role, name, within) => {
+      const b = await app.find(role, name, within);
+      await page.tap(b.x + b.width / 2, b.y + b.height / 2);
+    };
+    await tap('button', GET, MAIN);
+    await app.productShown();
+    // what a phone's on-screen keyboard sends: the text at once, over the selected name
+    await page.insertText('触屏车床');
+    await tap('button', DONE, PRODUCT);
+    await eventually(async () => assert.deepEqual(await app.windowsInPage(), [MAIN]));
+    assert.equal(await app.editValue(MAIN, MAIN_EDIT), '触屏车床');
+    assert.deepEqual([...new Set(await page.evaluate(() => window.pointerTypes))], ['touch'], 'not touched alone');
+  }, { width: 360, height: 740, touch: true, scale: 3 }));
+
   test('two tabs are two independent instances', () => withApp(async (first) => {
     const second = new App(await first.page.openTab());
     try {

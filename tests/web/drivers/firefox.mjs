@@ -15,17 +15,15 @@ const HERE = path.dirname(new URL(import.meta.url).pathname);
 
 function puppeteer() {
   const require = createRequire(path.join(HERE, '../package.json'));
-  return require('puppeteer-core');
+  try {
+    return require('puppeteer-core');
+  } catch (e) {
+    throw new Error(`puppeteer-core is not installed in ${path.dirname(HERE)}: run scripts/install-deps.sh web (${e.message})`);
+  }
 }
 
 export function missing() {
-  if (!existsSync(FIREFOX)) return `no Firefox at ${FIREFOX} (apt-get install firefox-esr)`;
-  try {
-    puppeteer();
-  } catch {
-    return `puppeteer-core is not installed in ${path.dirname(HERE)}: run scripts/install-deps.sh web`;
-  }
-  return null;
+  return existsSync(FIREFOX) ? null : `no Firefox at ${FIREFOX} (apt-get install firefox-esr)`;
 }
 
 // Firefox gives the focus (document.hasFocus) to one window of a browser at a time, and the

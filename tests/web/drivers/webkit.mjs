@@ -21,9 +21,7 @@ export const cannot = {
 export const inject = RECORDER;
 
 export function missing() {
-  if (!existsSync(WEBKIT_DRIVER)) return `no WebKitWebDriver at ${WEBKIT_DRIVER} (apt-get install webkit2gtk-driver)`;
-  if (!existsSync('/usr/bin/Xvfb')) return 'no Xvfb, which MiniBrowser needs (apt-get install xvfb)';
-  return null;
+  return existsSync(WEBKIT_DRIVER) ? null : `no WebKitWebDriver at ${WEBKIT_DRIVER} (apt-get install webkit2gtk-driver)`;
 }
 
 const ELEMENT = 'element-6066-11e4-a52e-4f735466cecf';
@@ -43,7 +41,7 @@ async function startXvfb() {
     number += chunk;
     if (number.includes('\n')) break;
   }
-  if (!/^\d+\n/.test(number)) throw new Error(`Xvfb did not start: ${log}`);
+  if (!/^\d+\n/.test(number)) throw new Error(`Xvfb, which MiniBrowser needs, did not start (apt-get install xvfb): ${log}`);
   return { display: `:${number.trim()}`, stop: () => xvfb.kill() };
 }
 

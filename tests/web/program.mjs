@@ -1,7 +1,6 @@
 // What the browser tests know of the program: the texts of its stored layouts, the words of the
-// title bar and the window menu on its page (zh-Hans) and on an English one, what counts as a
-// problem of the page, and how to wait for the program's answer to input, which comes through
-// its queue a moment after the input.
+// title bar and the window menu on its page (zh-Hans) and on an English one, and how to wait
+// for the program's answer to input, which comes through its queue a moment after the input.
 export const MAIN = 'FrmMain';
 export const PRODUCT = 'FrmProduct';
 export const FIRST_TEXT = 'edtProduct';
@@ -31,17 +30,3 @@ export async function eventually(check, timeout = 3000) {
   }
 }
 
-// Collects what the Playwright page reports as wrong: script errors, console errors and
-// warnings, failed requests and HTTP errors.
-export function recordProblems(page) {
-  const problems = [];
-  page.on('console', (m) => {
-    if (m.type() === 'error' || m.type() === 'warning') problems.push(`console ${m.type()}: ${m.text()}`);
-  });
-  page.on('pageerror', (e) => problems.push(`script error: ${e.message}`));
-  page.on('requestfailed', (r) => problems.push(`request failed: ${r.url()} ${r.failure()?.errorText}`));
-  page.on('response', (r) => {
-    if (r.status() >= 400) problems.push(`HTTP ${r.status()}: ${r.url()}`);
-  });
-  return problems;
-}

@@ -370,7 +370,10 @@ describe(`the window menu by keyboard (${options.engine})`, () => {
 
   test('the menu\'s Close closes the product window as its close box does, and ends the program on the main one', (t) => withApp(t, async (app) => {
     const { page } = app;
-    await app.press('Tab', 'Space');
+    await app.focusIs('textbox', '', ['dialog', MAIN], 'the memo has the focus at start');
+    await page.press('Tab');
+    await app.focusIs('button', GET, ['dialog', MAIN], 'Tab goes from the memo to the button');
+    await page.press('Space');
     await app.one('dialog', PRODUCT);
     await app.focusIs('textbox', PRODUCT_EDIT, ['dialog', PRODUCT], 'the product edit has the focus');
     await page.type('nothing');

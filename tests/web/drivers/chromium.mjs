@@ -1,6 +1,6 @@
 // Debian's chromium through playwright-core (see README.md here for the calls every driver has).
 import { CHROMIUM, axTree, haveChromium, launch as launchChromium } from '../lib.mjs';
-import { pageScript } from './common.mjs';
+import { listen, located, pageScript } from './common.mjs';
 
 export const engine = 'chromium';
 export const cannot = {};
@@ -24,18 +24,13 @@ export async function launch() {
 }
 
 class Page {
-  constructor(page, context) {
+  // own: the page has its browser context to itself (closing the page closes that too).
+  constructor(page, context, own = true) {
     this.page = page;
     this.context = context;
+    this.own = own;
     this.reported = [];
-    page.on('console', (m) => {
-      if (m.type() === 'error' || m.type() === 'warning') this.reported.push(`console ${m.type()}: ${m.text()}`);
-    });
-    page.on('pageerror', (e) => this.reported.push(`script error: ${e.message}`));
-    page.on('requestfailed', (r) => this.reported.push(`request failed: ${r.url()} ${r.failure()?.errorText}`));
-    page.on('response', (r) => {
-      if (r.status() >= 400) this.reported.push(`HTTP ${r.status()}: ${r.url()}`);
-    });
+    listen(page, this.reported);
   }
 
   async goto(url) { await this.page.goto(url); }
@@ -44,11 +39,9 @@ class Page {
   async locate(role, name, within) {
     const by = (scope, [r, n]) => scope.getByRole(r, n === undefined ? {} : { name: n, exact: true });
     const found = by(within ? by(this.page, within) : this.page, [role, name]);
-    // In one look: an element that goes between finding and reading is not waited for.
-    return found.evaluateAll((elements) => elements.map((e) => {
-      const r = e.getBoundingClientRect();
-      return { x: r.x, y: r.y, width: r.width, height: r.height, focused: document.activeElement === e, value: e.value };
-    }));
+    // In one look, so that an element that goes between finding and reading is not waited for
+    // (located travels as its source).
+    return found.evaluateAll((elements, source) => elements.map(new Function(`return ${source}`)()), String(located));
   }
 
   click(x, y) { return this.page.mouse.click(x, y); }
@@ -84,7 +77,8 @@ class Page {
   screenshot() { return this.page.screenshot(); }
   async problems() { return [...this.reported]; }
   bringToFront() { return this.page.bringToFront(); }
-  close() { return this.context.close(); }
+  async openTab() { return new Page(await this.context.newPage(), this.context, false); }
+  close() { return this.own ? this.context.close() : this.page.close(); }
 
   // Only Chromium's: the tree it hands to assistive technology, and its performance counters.
   axTree() { return axTree(this.page); }

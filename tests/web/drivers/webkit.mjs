@@ -1,17 +1,20 @@
 // Debian's webkit2gtk-driver: WebKitWebDriver starts a MiniBrowser on a private Xvfb display and
 // speaks W3C WebDriver over HTTP on 127.0.0.1, driven with plain fetch (see README.md here for
-// the calls every driver has). Each page is a session of its own (its own MiniBrowser window).
+// the calls every driver has). Each page is a session of its own (its own MiniBrowser). Its
+// second tab (openTab) is a second window of that MiniBrowser, switched to before each
+// command: a tab that WebDriver switches to is not brought to the front, and input sent to it
+// never returns.
 import { spawn } from 'node:child_process';
 import { existsSync } from 'node:fs';
 import { createServer } from 'node:net';
-import { RECORDER, chord, pageScript, recorded } from './common.mjs';
+import { RECORDER, chord, located, pageScript, recorded } from './common.mjs';
 
 export const engine = 'webkit';
 export const WEBKIT_DRIVER = process.env.WEBKIT_DRIVER || '/usr/bin/WebKitWebDriver';
 export const MIN_WIDTH = 447;
 export const cannot = {
   phone: `MiniBrowser will not make its viewport narrower than ${MIN_WIDTH} px, nor emulate a device pixel ratio`,
-  tabs: 'each WebKit page here is a MiniBrowser of its own (one WebDriver session drives one window at a time)',
+  tree: 'WebKit\'s WebDriver gives each element\'s computed role and label, not the tree, so what a modal window leaves out of it is seen in the DOM (inert)',
   heap: 'WebKit\'s WebDriver reports no DOM node, listener or heap counts',
   forcedColors: 'WebDriver has no emulation of forced colours',
 };
@@ -19,9 +22,7 @@ export const cannot = {
 export const inject = RECORDER;
 
 export function missing() {
-  if (!existsSync(WEBKIT_DRIVER)) return `no WebKitWebDriver at ${WEBKIT_DRIVER} (apt-get install webkit2gtk-driver)`;
-  if (!existsSync('/usr/bin/Xvfb')) return 'no Xvfb, which MiniBrowser needs (apt-get install xvfb)';
-  return null;
+  return existsSync(WEBKIT_DRIVER) ? null : `no WebKitWebDriver at ${WEBKIT_DRIVER} (apt-get install webkit2gtk-driver)`;
 }
 
 const ELEMENT = 'element-6066-11e4-a52e-4f735466cecf';
@@ -43,7 +44,7 @@ async function startXvfb() {
     number += chunk;
     if (number.includes('\n')) break;
   }
-  if (!/^\d+\n/.test(number)) throw new Error(`Xvfb did not start: ${log}`);
+  if (!/^\d+\n/.test(number)) throw new Error(`Xvfb, which MiniBrowser needs, did not start (apt-get install xvfb): ${log}`);
   return { display: `:${number.trim()}`, stop: () => xvfb.kill() };
 }
 
@@ -58,22 +59,31 @@ function freePort() {
 
 const pause = (ms) => new Promise((r) => setTimeout(r, ms));
 
+// One X display per page: X gives the keyboard focus to one window of a display at a time,
+// and the program takes keys only where its page has the focus (document.hasFocus).
 export async function launch() {
-  const x = await startXvfb();
   const pages = new Set();
   return {
     async newPage({ width = 1024, height = 768, scale = 1 } = {}) {
       if (width < MIN_WIDTH || scale !== 1) throw new Error(`WebKit: ${cannot.phone}`);
-      const page = await Page.start(x.display);
+      const x = await startXvfb();
+      let page;
+      try {
+        page = await Page.start(x.display);
+      } catch (e) {
+        x.stop();
+        throw e;
+      }
       pages.add(page);
-      page.onClose = () => pages.delete(page);
+      page.onClose = () => {
+        pages.delete(page);
+        x.stop();
+      };
       await page.resize(width, height);
+      page.size = [width, height];
       return page;
     },
-    async close() {
-      await Promise.all([...pages].map((p) => p.close()));
-      x.stop();
-    },
+    close: () => Promise.all([...pages].map((p) => p.close())),
   };
 }
 
@@ -97,6 +107,8 @@ class Page {
     const page = new Page(driver, base);
     const { sessionId } = await page.call('POST', '/session', { capabilities: { alwaysMatch: {} } });
     page.session = `/session/${sessionId}`;
+    page.handle = await page.call('GET', `${page.session}/window`);
+    page.shared = { current: page.handle };
     return page;
   }
 
@@ -115,7 +127,14 @@ class Page {
     return value;
   }
 
-  cmd(method, where, body) { return this.call(method, this.session + where, body); }
+  // A command goes to the window that the session has switched to: this page's, first.
+  async cmd(method, where, body) {
+    if (this.shared.current !== this.handle) {
+      await this.call('POST', `${this.session}/window`, { handle: this.handle });
+      this.shared.current = this.handle;
+    }
+    return this.call(method, this.session + where, body);
+  }
 
   // The window is sized so that the viewport (not the window with its toolbar) is the size asked.
   async resize(width, height) {
@@ -148,8 +167,7 @@ class Page {
           };
           return [...(scope || document).querySelectorAll('*')]
             .filter((e) => (e.getAttribute('role') || implicit(e)) === role && e.checkVisibility())
-            .map((e) => { const r = e.getBoundingClientRect();
-              return [e, { x: r.x, y: r.y, width: r.width, height: r.height, focused: document.activeElement === e, value: e.value }]; });`,
+            .map((e) => [e, (${located})(e)]);`,
         args: [scope, role],
       });
       for (const [ref, box] of candidates) {
@@ -216,16 +234,32 @@ class Page {
 
   async screenshot() { return Buffer.from(await this.cmd('GET', '/screenshot'), 'base64'); }
   problems() { return this.evaluate(recorded); }
-  async bringToFront() {}
+  async bringToFront() {
+    await this.cmd('GET', '/window');
+  }
+
+  async openTab() {
+    const { handle } = await this.cmd('POST', '/window/new', { type: 'window' });
+    const tab = new Page(this.driver, this.base);
+    Object.assign(tab, { session: this.session, shared: this.shared, handle, tabOf: this });
+    await tab.resize(...this.size);
+    tab.size = this.size;
+    return tab;
+  }
 
   async close() {
     if (this.closed) return;
     this.closed = true;
-    this.onClose?.();
+    if (this.tabOf) {
+      await this.cmd('DELETE', '/window');
+      this.shared.current = null;
+      return;
+    }
     try {
       await this.cmd('DELETE', '');
     } finally {
       this.driver.kill();
+      this.onClose?.();
     }
   }
 }

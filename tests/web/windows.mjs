@@ -250,6 +250,15 @@ describe(`windows by mouse (${options.engine})`, () => {
     assert.deepEqual(await app.geometry(MAIN), normal);
   }));
 
+  test('an owned window opens over its owner where the owner is now', (t) => withApp(t, async (app) => {
+    await app.page.drag(...await app.barPoint(MAIN), 200, 100);
+    const main = (await app.geometry(MAIN)).window;
+    await app.page.click(...middle(await app.button(MAIN, GET)));
+    await app.one('dialog', PRODUCT);
+    const product = (await app.geometry(PRODUCT)).window;
+    assert.deepEqual([product.x - main.x, product.y - main.y], [40, 40], 'the product window is not over the main one');
+  }));
+
   test('a smaller page keeps every title bar inside it', (t) => withApp(t, async (app) => {
     await app.page.click(...middle(await app.button(MAIN, GET)));
     await app.one('dialog', PRODUCT);

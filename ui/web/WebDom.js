@@ -3,7 +3,7 @@
 // queues the event and wakes the message loop (WebWidgetSet::HandleMessage), which takes it
 // from the queue once the listener has returned. Elements are known to the program by number.
 mergeInto(LibraryManager.library, {
-  $PD__deps: ['$callUserCallback', '$Asyncify'],
+  $PD__deps: ['$callUserCallback', '$Asyncify', '$PDWin'],
   $PD: {
     // Event kinds; the same numbers as TWebEvent in WebWidgetSet.h.
     kClick: 1, kClose: 2, kActivated: 3, kFocus: 4, kKey: 5, kTab: 6, kCall: 7, kBoxOk: 8,
@@ -207,7 +207,6 @@ mergeInto(LibraryManager.library, {
       close.type = 'button';
       close.className = 'pd-close';
       close.tabIndex = -1;
-      close.setAttribute('aria-label', 'Close');
       close.textContent = '\u00d7';
       // A title bar's button: it takes no focus from the window's controls.
       close.addEventListener('mousedown', function(event) { event.preventDefault(); });
@@ -222,6 +221,8 @@ mergeInto(LibraryManager.library, {
       win.pdClient = client;
       win.pdClose = close;
       win.pdOwner = ownerId ? PD.nodes[ownerId] : null;
+      // Moving, sizing, maximising, the window menu and the buttons' names: WebWindows.js.
+      PDWin.decorate(win, bar, close);
       // Where a window system would put a new window: the main one near the corner, an
       // owned one over its owner.
       var left, top;
@@ -452,6 +453,7 @@ mergeInto(LibraryManager.library, {
     var win = PD.nodes[id];
     if (shown) PD.attach(win);
     win.classList.toggle('pd-hidden', !shown);
+    PDWin.shown(win, !!shown);
     if (!shown) {
       win.classList.remove('pd-active');
       if (PD.activeForm === id) PD.activeForm = 0;

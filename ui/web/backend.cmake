@@ -30,10 +30,12 @@ target_link_libraries(ui_backend PUBLIC ui_core)
 # what is unwound. The memory grows with what the user types (a name of 100,000 characters).
 target_link_options(ui_backend INTERFACE
   "SHELL:--js-library ${web_dir}/WebDom.js"
+  "SHELL:--js-library ${web_dir}/WebWindows.js"
   -sASYNCIFY -sASYNCIFY_STACK_SIZE=262144
   "-sASYNCIFY_IMPORTS=[pd_wait,pd_await_promise]"
   -sALLOW_MEMORY_GROWTH=1 -sENVIRONMENT=web -sEXIT_RUNTIME=1)
-set_property(TARGET ui_backend APPEND PROPERTY INTERFACE_LINK_DEPENDS ${web_dir}/WebDom.js)
+set_property(TARGET ui_backend APPEND PROPERTY INTERFACE_LINK_DEPENDS ${web_dir}/WebDom.js
+             ${web_dir}/WebWindows.js)
 
 # A program on this backend: the backend's objects and the page's script.
 function(productdemo_add_program target)

@@ -33,9 +33,21 @@ const KEYS = {
 };
 const STEPS = 6;  // the pointer's moves on its way in a drag
 
+// What this process started (Xvfb, WebKitWebDriver) ends with it, also when a test is stopped
+// halfway: they are not its children's children, so nothing else would end them.
+const started = new Set();
+function start(command, args, options) {
+  const child = spawn(command, args, options);
+  started.add(child);
+  child.once('exit', () => started.delete(child));
+  return child;
+}
+process.once('exit', () => { for (const child of started) child.kill(); });
+for (const signal of ['SIGINT', 'SIGTERM']) process.once(signal, () => process.exit(signal === 'SIGINT' ? 130 : 143));
+
 // A private X display for the MiniBrowsers; Xvfb picks a free number itself (-displayfd).
 async function startXvfb() {
-  const xvfb = spawn('Xvfb', ['-displayfd', '3', '-screen', '0', '1600x1200x24', '-nolisten', 'tcp', '-noreset'],
+  const xvfb = start('Xvfb', ['-displayfd', '3', '-screen', '0', '1600x1200x24', '-nolisten', 'tcp', '-noreset'],
     { stdio: ['ignore', 'ignore', 'pipe', 'pipe'] });
   let number = '';
   let log = '';
@@ -90,7 +102,7 @@ export async function launch() {
 class Page {
   static async start(display) {
     const port = await freePort();
-    const driver = spawn(WEBKIT_DRIVER, [`--port=${port}`, '--host=127.0.0.1'],
+    const driver = start(WEBKIT_DRIVER, [`--port=${port}`, '--host=127.0.0.1'],
       { env: { ...process.env, DISPLAY: display }, stdio: ['ignore', 'ignore', 'pipe'] });
     let log = '';
     driver.stderr.on('data', (d) => { log += d; });

@@ -39,7 +39,6 @@ int main(int argc, char** argv)
     int result = bench::RunCycles(argc, argv, cycle);
     if (!bench::NameCameBack())
         result = 1;
-    delete FrmMain;  // as the behaviour tests do, without Run
-    FrmMain = nullptr;
+    ui::Application->Shutdown();  // the end that Run would make
     return result;
 }

@@ -280,6 +280,8 @@ TEST_F(MainFormTest, ExitInsideTheModalDisplayEndsWithItsCode)
             TScript script(*driver);
             script.Then([] { std::exit(3); }, ProductReady).Start();
             driver->Click(*FrmMain->btnGetProduct);
+            for (;;)  // where the click arrives later, as a message
+                ui::Application->HandleMessage();
         },
         ::testing::ExitedWithCode(3), "");
 }

@@ -36,6 +36,10 @@ MARKER = "Q"  # typed into whatever has the focus at start; the memo's text has 
 #   ("text", text)          Ctrl+A, Ctrl+C copies text, and the product window is still there
 #   ("confirm", how)        "mouse", or Tab to the button and "space" or "enter"
 #   ("close", how)          the product window's "close box" or "alt+F4"
+#   ("away",)               the focus moves to a window not the program's (the window
+#                           manager's own): no window of the program is active any more
+#   ("back", window)        a click on the "product" window, or on the disabled "main" one,
+#                           where no control is: the product window is active again
 #   ("main", text)          the main window's edit box holds text (clicked, copied out)
 #   ("end", how)            the main window's "close box" or "alt+F4": exit code 0
 SCENARIOS = {
@@ -96,6 +100,20 @@ SCENARIOS = {
         ("type", "数控铣床002"),
         ("confirm", "enter"),
         ("main", "数控铣床002"),
+        ("end", "alt+F4"),
+    ],
+    # As the user who switched to another program and clicks a window to get back to work.
+    "a_click_brings_the_product_window_back": [
+        ("open", "click"),
+        ("type", "回来"),
+        ("away",),
+        ("back", "product"),
+        ("text", "回来"),
+        ("away",),
+        ("back", "main"),
+        ("text", "回来"),
+        ("confirm", "mouse"),
+        ("main", "回来"),
         ("end", "alt+F4"),
     ],
     "every_request_starts_afresh": [
@@ -232,6 +250,17 @@ class ScenarioTestCase(unittest.TestCase):
         except AssertionError:
             self.fail("the window manager does not make the product window the active one: "
                       "Alt+F4 and the like still go to the main window")
+
+    def step_away(self):
+        d = self.display
+        d.xdotool("windowfocus", str(d.root_window("_NET_SUPPORTING_WM_CHECK")))
+        xdesktop.wait_for(lambda: d.active_window() == 0, "no window is active")
+
+    def step_back(self, where):
+        d = self.display
+        window = {"product": self.product, "main": self.main}[where]
+        d.click(window, (4, 4, 1, 1))  # a corner of the client area: no control there
+        d.wait_active(self.product)
 
     def step_selected(self, text):
         self.assertEqual(self.display.copy_text(keys=("ctrl+c",)), text)

@@ -643,6 +643,41 @@ describe('the page', { concurrency: 4 }, () => {
     assert.equal(await app.edit(app.main, MAIN_EDIT).inputValue(), '仍然可用');
   }));
 
+  test('once the page took the focus, a click on either window brings the product window back', () => withApp(async (app) => {
+    const { page } = app;
+    await app.openProduct();
+    // A press on the page beside the windows, as a person switches to something else.
+    const away = async () => {
+      const { width, height } = page.viewportSize();
+      const boxes = await Promise.all([app.main, app.product].map((w) => w.boundingBox()));
+      const beside = ([x, y]) => boxes.every((b) => x < b.x || x > b.x + b.width || y < b.y || y > b.y + b.height);
+      const spot = [[width - 5, height - 5], [5, height - 5], [width - 5, 5]].find(beside);
+      assert.ok(spot, 'the windows cover the whole page');
+      await page.mouse.click(...spot);
+      await eventually(async () => assert.equal(await page.evaluate(() => document.activeElement === document.body), true,
+        'the press beside the windows took the focus'));
+    };
+    const backInTheEdit = async (why) => {
+      await app.focusedIs('textbox', PRODUCT_EDIT, why);
+      const centre = await app.product.boundingBox();
+      assert.equal(await page.evaluate(([x, y]) => document.elementFromPoint(x, y).closest('[role=dialog]')
+        ?.getAttribute('aria-modal'), [centre.x + centre.width / 2, centre.y + centre.height / 2]), 'true',
+      'the product window is in front');
+    };
+    await away();
+    const client = await app.product.locator('.pd-client').boundingBox();
+    await page.mouse.click(client.x + 4, client.y + 4);  // where no control is
+    await backInTheEdit('a click on the product window gives its edit the focus back');
+    await away();
+    await app.click(app.main.locator('.pd-client'), app.product);
+    await backInTheEdit('a click on the blocked main window brings the product window back');
+    await page.keyboard.press('Control+A');
+    await page.keyboard.type('回来');
+    await app.click(app.button(app.product, DONE));
+    await app.product.waitFor({ state: 'detached' });
+    assert.equal(await app.edit(app.main, MAIN_EDIT).inputValue(), '回来');
+  }));
+
   test('closing the main window ends the program, and Start again starts it afresh', () => withApp(async (app) => {
     const { page } = app;
     const scenario = new Scenario(app);

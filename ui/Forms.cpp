@@ -140,6 +140,16 @@ void TForm::SetActiveControl(TWinControl* control)
 
 void TForm::Activated()
 {
+    // A window that a modal one blocks hands the activation on to it, as a desktop does for a
+    // modal window's owner: the user who clicks it gets back to the window that waits.
+    if (!FModal && Application != nullptr) {
+        const auto& forms = Application->Forms();
+        for (auto it = forms.rbegin(); it != forms.rend(); ++it)
+            if ((*it)->FModal) {
+                (*it)->FormPeer()->Activate();
+                return;
+            }
+    }
     TWinControl* target = FActiveControl;
     if (target == nullptr || !target->CanFocus()) {
         target = nullptr;

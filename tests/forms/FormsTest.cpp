@@ -252,6 +252,22 @@ TEST_F(MainFormTest, EveryRequestStartsAfreshAndLeavesNoFormBehind)
     }
 }
 
+// The user switched to another program; a click on the product window, or on the main window
+// that it blocks, brings the product window back with the focus in its edit.
+TEST_F(MainFormTest, AClickBringsTheProductWindowBackAfterTheUserSwitchedAway)
+{
+    // Inactive, or (in a page, whose windows stay as they were) without the focus.
+    const auto away = [] { return ShownProduct() != nullptr && !ProductReady(); };
+    TScript script(*driver);
+    script.Then([&] { driver->SwitchAway(); }, ProductReady)
+        .Then([&] { driver->ClickWindow(*ShownProduct()); }, away)
+        .Then([&] { driver->SwitchAway(); }, ProductReady)
+        .Then([&] { driver->ClickWindow(*FrmMain); }, away)
+        .Then([&] { driver->Click(*ShownProduct()->btnDone); }, ProductReady);
+    OpenProduct(script);
+    EXPECT_EQ(FrmMain->edtProduct->Text(), kDefaultProduct);
+}
+
 // The end: every form goes once, the main form's owned ones and one without an owner alike,
 // then the window system; after it nothing can make a window again.
 TEST_F(MainFormTest, ShutdownDestroysEveryFormOnceThenTheWindowSystem)

@@ -9,6 +9,8 @@
 #include <QTimer>
 #include <QWindow>
 
+#include <memory>
+
 #include "tests/support/TestDriver.h"
 #include "ui/qt/QtPeers.h"
 #include "ui/qt/QtString.h"
@@ -74,6 +76,27 @@ public:
         WidgetOf(form)->windowHandle()->close();
     }
 
+    void ClickWindow(ui::TForm& form) override
+    {
+        QWindow* window = WidgetOf(form)->windowHandle();
+        QTest::mouseClick(window, Qt::LeftButton, {}, QPoint(4, 4));
+        // What a window manager does for a click on a window that is not active (offscreen
+        // Qt has none).
+        if (!window->isActive())
+            window->requestActivate();
+    }
+
+    void SwitchAway() override
+    {
+        if (!FOtherProgram) {
+            FOtherProgram = std::make_unique<QWidget>();
+            FOtherProgram->setWindowTitle(QStringLiteral("Another program"));
+            FOtherProgram->resize(200, 100);
+        }
+        FOtherProgram->show();
+        FOtherProgram->activateWindow();
+    }
+
     ui::String SelectedText(ui::TEdit& edit) override
     {
         auto* lineEdit = qobject_cast<QLineEdit*>(WidgetOf(edit));
@@ -109,6 +132,9 @@ public:
                (window->windowHandle() == nullptr ||
                 window->windowHandle()->transientParent() == ownerWindow->windowHandle());
     }
+
+private:
+    std::unique_ptr<QWidget> FOtherProgram;
 };
 
 }  // namespace

@@ -125,6 +125,32 @@ BOOL CALLBACK CountControls(HWND child, LPARAM found)
     return TRUE;
 }
 
+// A point of the window's client area, on the screen, where it shows no control and no window
+// lies over it.
+bool BareSpot(HWND window, POINT& spot)
+{
+    RECT client;
+    GetClientRect(window, &client);
+    for (int y = 4; y < client.bottom; y += 8)
+        for (int x = 4; x < client.right; x += 8) {
+            const POINT inside{x, y};
+            if (ChildWindowFromPointEx(window, inside, CWP_SKIPINVISIBLE) != window)
+                continue;
+            spot = inside;
+            ClientToScreen(window, &spot);
+            bool covered = false;
+            for (HWND above = GetWindow(window, GW_HWNDPREV); above != nullptr && !covered;
+                 above = GetWindow(above, GW_HWNDPREV)) {
+                RECT frame;
+                covered = IsWindowVisible(above) != FALSE &&
+                          GetWindowRect(above, &frame) != FALSE && PtInRect(&frame, spot) != FALSE;
+            }
+            if (!covered)
+                return true;
+        }
+    return false;
+}
+
 class Win32TestDriver : public TTestDriver {
 public:
     Win32TestDriver()
@@ -143,6 +169,8 @@ public:
 
     ~Win32TestDriver() override
     {
+        if (FOtherProgram != nullptr)
+            DestroyWindow(FOtherProgram);
         DestroyWindow(FWindow);
         UnregisterClassW(kClassName, GetModuleHandleW(nullptr));
     }
@@ -195,6 +223,40 @@ public:
         HWND window = WindowOf(form);
         if (TakesInput(window))
             PostMessageW(window, WM_SYSCOMMAND, SC_CLOSE, 0);
+    }
+
+    void ClickWindow(ui::TForm& form) override
+    {
+        // Real input: the system finds the window under the pointer and activates it.
+        POINT spot{};
+        if (!BareSpot(WindowOf(form), spot)) {
+            ADD_FAILURE() << "the window shows no spot clear of controls and other windows";
+            return;
+        }
+        INPUT clicks[3]{};
+        for (INPUT& input : clicks) {
+            input.type = INPUT_MOUSE;
+            // Absolute positions run from 0 to 65535 across the screen.
+            input.mi.dx = MulDiv(spot.x, 65535, GetSystemMetrics(SM_CXSCREEN) - 1);
+            input.mi.dy = MulDiv(spot.y, 65535, GetSystemMetrics(SM_CYSCREEN) - 1);
+        }
+        clicks[0].mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
+        clicks[1].mi.dwFlags = MOUSEEVENTF_LEFTDOWN | MOUSEEVENTF_ABSOLUTE;
+        clicks[2].mi.dwFlags = MOUSEEVENTF_LEFTUP | MOUSEEVENTF_ABSOLUTE;
+        SendInput(3, clicks, sizeof(INPUT));
+    }
+
+    void SwitchAway() override
+    {
+        if (FOtherProgram == nullptr)
+            FOtherProgram =
+                CreateWindowExW(0, kClassName, L"Another program", WS_OVERLAPPEDWINDOW, 0, 0, 200,
+                                100, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+        ShowWindow(FOtherProgram, SW_SHOW);
+        // The window manager places a new window where it likes: put it back in the corner.
+        SetWindowPos(FOtherProgram, nullptr, GetSystemMetrics(SM_CXSCREEN) - 200,
+                     GetSystemMetrics(SM_CYSCREEN) - 100, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+        SetForegroundWindow(FOtherProgram);
     }
 
     ui::String SelectedText(ui::TEdit& edit) override
@@ -276,6 +338,7 @@ private:
     }
 
     HWND FWindow = nullptr;
+    HWND FOtherProgram = nullptr;
     UINT_PTR FLastId = 0;
     std::map<UINT_PTR, std::function<void()>> FActions;
 };

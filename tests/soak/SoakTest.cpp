@@ -39,8 +39,9 @@ constexpr bool kMeasureMemory = true;
 #endif
 // What may stay resident after the warm-up: allocator slack, not a window's worth per cycle.
 constexpr long kGrowthKb = 1024;
-// How long a product window may show without being active before it gets a user's click: far
-// beyond the moment the window system takes to activate a new window, even under load.
+// How long a product window may show without being active, or a click on btnGetProduct show
+// nothing, before the user clicks again: far beyond the moment the window system takes to
+// activate a new window, even under load.
 constexpr auto kInactiveUntilClicked = std::chrono::seconds(2);
 
 // Shown, active and with the edit focused: as a user finds it, ready for input.
@@ -111,27 +112,49 @@ protected:
         // A finding to report, never a stall passed over in silence.
         std::printf("product windows shown but not active, brought back by a click: %d\n",
                     FClickedBack);
+        std::printf("clicks on btnGetProduct that opened nothing, clicked again: %d\n",
+                    FClickedAgain);
         RecordProperty("ClickedBack", FClickedBack);
+        RecordProperty("ClickedAgain", FClickedAgain);
         TMainFormFixture::TearDown();
     }
 
     // One request: a click on btnGetProduct, `act` on the product window once it is ready, and
-    // back when the window has closed and gone. A product window that shows but stays inactive
-    // (now and then under Wine the activation goes elsewhere) gets what a user would give it:
-    // one click, counted; only a window that the click does not bring back stalls the request.
+    // back when the window has closed and gone. Under Wine and load, now and then, a product
+    // window shows but stays inactive (the activation went elsewhere), or the click opens
+    // nothing at all; each gets what a user would give it: one more click, counted. Only what
+    // that click does not mend stalls the request.
     void Request(const std::function<void(TFrmProduct&)>& act)
     {
         bool acted = false;  // a synchronous click handles the polls queued meanwhile
         bool clickedBack = false;
+        bool clickedAgain = false;
+        const Clock::time_point clickedAt = Clock::now();
         Clock::time_point shownAt{};
+        struct {
+            int Forms = 0;
+            bool Shown = false, Active = false, Focused = false, MainActive = false;
+        } seen;  // for the report of a stall
         TPump pump(
             *driver,
             [&] {
                 if (acted)
                     return TTurn::Done;
                 TFrmProduct* product = ShownProduct();
-                if (product == nullptr)
-                    return TTurn::Wait;
+                seen = {ProductFormsAlive(), product != nullptr,
+                        product != nullptr && product->FormPeer()->Active(),
+                        product != nullptr && product->edtProduct->Focused(),
+                        FrmMain->FormPeer()->Active()};
+                if (product == nullptr) {
+                    if (clickedAgain || seen.Forms != 0 ||
+                        Clock::now() - clickedAt < kInactiveUntilClicked)
+                        return TTurn::Wait;
+                    clickedAgain = true;
+                    ++FClickedAgain;
+                    pump.SlowDown(10);
+                    driver->Click(*FrmMain->btnGetProduct);
+                    return TTurn::Progress;
+                }
                 if (!Ready(*product)) {
                     if (shownAt == Clock::time_point{})
                         shownAt = Clock::now();
@@ -153,11 +176,16 @@ protected:
         RunUntil(
             [&] { return pump.Done() && ShownProduct() == nullptr && ProductFormsAlive() == 0; });
         ASSERT_FALSE(pump.TimedOut())
-            << (clickedBack ? "a click did not bring the product window back"
-                            : "the product window did not show");
+            << (clickedBack    ? "a click did not bring the product window back"
+                : clickedAgain ? "a second click on btnGetProduct opened nothing either"
+                               : "the product window did not get ready")
+            << " (last seen: product forms " << seen.Forms << ", shown " << seen.Shown
+            << ", active " << seen.Active << ", edit focused " << seen.Focused
+            << "; main window active " << seen.MainActive << ")";
     }
 
     int FClickedBack = 0;
+    int FClickedAgain = 0;
 
     // Resident memory and native objects after the warm-up against the end.
     static void ExpectNothingHeld(const soak::TUsage& before, const soak::TUsage& after)

@@ -13,7 +13,6 @@
 #include <string>
 #include <vector>
 
-#include <dirent.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -159,27 +158,19 @@ void HoldMessage(QtMsgType type, const QMessageLogContext& context, const QStrin
 }
 
 // The socket that Qt's Wayland connection uses: Qt keeps its wl_display to itself, but the
-// socket is the one whose peer is the compositor's socket.
+// socket is the one whose peer is the compositor's socket. Qt opened it among the first.
 int WaylandConnectionSocket(const std::string& compositor)
 {
-    DIR* folder = opendir("/proc/self/fd");
-    if (folder == nullptr)
-        return -1;
-    int found = -1;
-    while (const dirent* entry = readdir(folder)) {
-        const int fd = std::atoi(entry->d_name);  // "." and ".." read as 0, never a socket here
+    for (int fd = 3; fd < 1024; ++fd) {
         sockaddr_un peer{};
         socklen_t size = sizeof peer;
         // The socket API takes every address as a sockaddr.
         auto* generic = reinterpret_cast<sockaddr*>(&peer);  // NOLINT(*-reinterpret-cast)
-        if (fd > 2 && getpeername(fd, generic, &size) == 0 && peer.sun_family == AF_UNIX &&
-            size > offsetof(sockaddr_un, sun_path) && compositor == std::string(peer.sun_path)) {
-            found = fd;
-            break;
-        }
+        if (getpeername(fd, generic, &size) == 0 && peer.sun_family == AF_UNIX &&
+            size > offsetof(sockaddr_un, sun_path) && compositor == std::string(peer.sun_path))
+            return fd;
     }
-    closedir(folder);
-    return found;
+    return -1;
 }
 
 // The display connection that Qt opened, as the watch below checks it.

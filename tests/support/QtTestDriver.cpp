@@ -11,6 +11,7 @@
 
 #include <memory>
 
+#include "tests/support/QtInput.h"
 #include "tests/support/TestDriver.h"
 #include "ui/qt/QtPeers.h"
 #include "ui/qt/QtString.h"
@@ -21,7 +22,7 @@ namespace {
 
 QWidget* WidgetOf(const ui::TControl& control)
 {
-    auto* holder = dynamic_cast<ui::qt::QtWidgetHolder*>(control.Peer());
+    auto* holder = dynamic_cast<ui::qt::QtWidgetHolder*>(control.NativePeer());
     return holder != nullptr ? holder->Widget() : nullptr;
 }
 
@@ -44,13 +45,7 @@ public:
         QTimer::singleShot(delayMs, qApp, std::move(action));
     }
 
-    void Click(ui::TControl& control) override
-    {
-        QWidget* widget = WidgetOf(control);
-        QWidget* window = widget->window();
-        const QPoint centre = widget->mapTo(window, widget->rect().center());
-        QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {}, centre);
-    }
+    void Click(ui::TControl& control) override { ClickWidget(WidgetOf(control)); }
 
     void Key(ui::TKey key) override
     {

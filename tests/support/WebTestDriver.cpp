@@ -89,7 +89,7 @@ constexpr int kBesideTheWindows = 3;
 
 int IdOf(const ui::TControl& control)
 {
-    auto* element = dynamic_cast<ui::web::WebElement*>(control.Peer());
+    auto* element = dynamic_cast<ui::web::WebElement*>(control.NativePeer());
     return element != nullptr ? element->Id() : 0;
 }
 

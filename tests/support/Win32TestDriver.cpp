@@ -5,9 +5,8 @@
 
 #include <gtest/gtest.h>
 
-#include <map>
-
 #include "tests/support/TestDriver.h"
+#include "tests/support/Win32Input.h"
 #include "ui/win32/Win32Peers.h"
 #include "ui/win32/Win32String.h"
 
@@ -15,14 +14,12 @@ namespace testsupport {
 
 namespace {
 
-constexpr const wchar_t* kClassName = L"ProductDemo.TestDriver";
-constexpr UINT kRunMessage = WM_APP + 1;
 // The control that shows a message box's text.
 constexpr int kMessageBoxText = 0xFFFF;
 
 HWND WindowOf(const ui::TControl& control)
 {
-    auto* holder = dynamic_cast<ui::win32::Win32WindowHolder*>(control.Peer());
+    auto* holder = dynamic_cast<ui::win32::Win32WindowHolder*>(control.NativePeer());
     return holder != nullptr ? holder->Handle() : nullptr;
 }
 
@@ -51,15 +48,6 @@ bool HasClass(HWND window, const wchar_t* className)
 {
     wchar_t name[64];
     return GetClassNameW(window, name, 64) > 0 && lstrcmpiW(name, className) == 0;
-}
-
-void PostClick(HWND window)
-{
-    RECT client;
-    GetClientRect(window, &client);
-    const LPARAM centre = MAKELPARAM(client.right / 2, client.bottom / 2);
-    PostMessageW(window, WM_LBUTTONDOWN, MK_LBUTTON, centre);
-    PostMessageW(window, WM_LBUTTONUP, 0, centre);
 }
 
 UINT VirtualKey(ui::TKey key)
@@ -125,8 +113,7 @@ BOOL CALLBACK CountControls(HWND child, LPARAM found)
     return TRUE;
 }
 
-// A point of the window's client area, on the screen, where it shows no control and no window
-// lies over it.
+// A point of the window's client area where it shows no control and no window lies over it.
 bool BareSpot(HWND window, POINT& spot)
 {
     RECT client;
@@ -136,56 +123,38 @@ bool BareSpot(HWND window, POINT& spot)
             const POINT inside{x, y};
             if (ChildWindowFromPointEx(window, inside, CWP_SKIPINVISIBLE) != window)
                 continue;
-            spot = inside;
-            ClientToScreen(window, &spot);
+            POINT onScreen = inside;
+            ClientToScreen(window, &onScreen);
             bool covered = false;
             for (HWND above = GetWindow(window, GW_HWNDPREV); above != nullptr && !covered;
                  above = GetWindow(above, GW_HWNDPREV)) {
                 RECT frame;
                 covered = IsWindowVisible(above) != FALSE &&
-                          GetWindowRect(above, &frame) != FALSE && PtInRect(&frame, spot) != FALSE;
+                          GetWindowRect(above, &frame) != FALSE &&
+                          PtInRect(&frame, onScreen) != FALSE;
             }
-            if (!covered)
+            if (!covered) {
+                spot = inside;
                 return true;
+            }
         }
     return false;
 }
 
 class Win32TestDriver : public TTestDriver {
 public:
-    Win32TestDriver()
-    {
-        WNDCLASSEXW windowClass{};
-        windowClass.cbSize = sizeof(windowClass);
-        windowClass.lpfnWndProc = &WindowProc;
-        windowClass.hInstance = GetModuleHandleW(nullptr);
-        windowClass.lpszClassName = kClassName;
-        RegisterClassExW(&windowClass);
-        // A message-only window: it gets timers and posted messages in whatever loop runs.
-        FWindow = CreateWindowExW(0, kClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
-                                  windowClass.hInstance, nullptr);
-        SetWindowLongPtrW(FWindow, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
-    }
-
+    Win32TestDriver() = default;
     ~Win32TestDriver() override
     {
         if (FOtherProgram != nullptr)
             DestroyWindow(FOtherProgram);
-        DestroyWindow(FWindow);
-        UnregisterClassW(kClassName, GetModuleHandleW(nullptr));
     }
-
     Win32TestDriver(const Win32TestDriver&) = delete;
     Win32TestDriver& operator=(const Win32TestDriver&) = delete;
 
     void Post(std::function<void()> action, int delayMs) override
     {
-        const UINT_PTR id = ++FLastId;
-        FActions.emplace(id, std::move(action));
-        if (delayMs <= 0)
-            PostMessageW(FWindow, kRunMessage, id, 0);
-        else
-            SetTimer(FWindow, id, static_cast<UINT>(delayMs), nullptr);
+        FActions.Post(std::move(action), delayMs);
     }
 
     void Click(ui::TControl& control) override
@@ -227,30 +196,18 @@ public:
 
     void ClickWindow(ui::TForm& form) override
     {
-        // Real input: the system finds the window under the pointer and activates it.
         POINT spot{};
-        if (!BareSpot(WindowOf(form), spot)) {
+        if (BareSpot(WindowOf(form), spot))
+            ClickAsUser(WindowOf(form), spot);
+        else
             ADD_FAILURE() << "the window shows no spot clear of controls and other windows";
-            return;
-        }
-        INPUT clicks[3]{};
-        for (INPUT& input : clicks) {
-            input.type = INPUT_MOUSE;
-            // Absolute positions run from 0 to 65535 across the screen.
-            input.mi.dx = MulDiv(spot.x, 65535, GetSystemMetrics(SM_CXSCREEN) - 1);
-            input.mi.dy = MulDiv(spot.y, 65535, GetSystemMetrics(SM_CYSCREEN) - 1);
-        }
-        clicks[0].mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
-        clicks[1].mi.dwFlags = MOUSEEVENTF_LEFTDOWN | MOUSEEVENTF_ABSOLUTE;
-        clicks[2].mi.dwFlags = MOUSEEVENTF_LEFTUP | MOUSEEVENTF_ABSOLUTE;
-        SendInput(3, clicks, sizeof(INPUT));
     }
 
     void SwitchAway() override
     {
         if (FOtherProgram == nullptr)
             FOtherProgram =
-                CreateWindowExW(0, kClassName, L"Another program", WS_OVERLAPPEDWINDOW, 0, 0, 200,
+                CreateWindowExW(0, L"Static", L"Another program", WS_OVERLAPPEDWINDOW, 0, 0, 200,
                                 100, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
         ShowWindow(FOtherProgram, SW_SHOW);
         // The window manager places a new window where it likes: put it back in the corner.
@@ -306,28 +263,11 @@ public:
     }
 
 private:
-    static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
-    {
-        auto* driver = reinterpret_cast<Win32TestDriver*>(GetWindowLongPtrW(window, GWLP_USERDATA));
-        if (driver != nullptr && (message == kRunMessage || message == WM_TIMER)) {
-            if (message == WM_TIMER)
-                KillTimer(window, wParam);
-            driver->Run(wParam);
-            return 0;
-        }
-        return DefWindowProcW(window, message, wParam, lParam);
-    }
-
     // Runs the action itself, not through the application's dispatch: a test's failure must
     // reach the test, not an error box. An exception cannot unwind through DispatchMessage
     // (the system's own frames; under Wine the process hangs), so it fails the test here.
-    void Run(UINT_PTR id)
+    static void Run(const std::function<void()>& action)
     {
-        const auto it = FActions.find(id);
-        if (it == FActions.end())
-            return;
-        const std::function<void()> action = std::move(it->second);
-        FActions.erase(it);
         try {
             action();
         } catch (const std::exception& e) {
@@ -337,10 +277,8 @@ private:
         }
     }
 
-    HWND FWindow = nullptr;
     HWND FOtherProgram = nullptr;
-    UINT_PTR FLastId = 0;
-    std::map<UINT_PTR, std::function<void()>> FActions;
+    TActionWindow FActions{L"ProductDemo.TestDriver", &Run};
 };
 
 }  // namespace

@@ -38,9 +38,8 @@ const MAIN_EDIT = '产品名称：';
 const PRODUCT_EDIT = '请输入产品名称：';
 const GET = '获取产品名称';
 const DONE = '确定';
-const MEMO = ['Zephrel入门004  by Morvane', '', '1.FrmMain 单向引用 FrmProduct', '',
-  '2.FrmProduct 不准引用 FrmMain', '', '3.用事件把“结果”传到 FrmMain 来', '',
-  '4.此为面向对象之基础', '', '5.需要请私M'].join('\n');
+// The memo's lines, kept once for the tests of every language.
+const MEMO = readFileSync(path.join(HERE, '../support/memo-lines.txt'), 'utf8').replace(/\n$/, '');
 const MARKER = 'Q';  // typed into whatever has the focus at start; the memo's text has none
 
 // Each scenario is a list of steps, run in order on a freshly loaded page (the table of
@@ -243,6 +242,16 @@ class App {
     await this.click(this.button(this.main, GET));
     await this.product.waitFor();
     await this.focusedIs('textbox', PRODUCT_EDIT, 'the product edit has the focus');
+  }
+
+  // Types name over the focused product edit's text and confirms with the mouse: the main
+  // window's edit shows it.
+  async confirmTyped(name) {
+    await this.page.keyboard.press('Control+A');
+    await this.page.keyboard.type(name);
+    await this.click(this.button(this.product, DONE));
+    await this.product.waitFor({ state: 'detached' });
+    assert.equal(await this.edit(this.main, MAIN_EDIT).inputValue(), name);
   }
 
   // The captions of the window elements in the page, shown or not, in document order.
@@ -636,11 +645,7 @@ describe('the page', { concurrency: 4 }, () => {
     assert.deepEqual(await app.mainEditWrites(), []);
     // The product window still works as before.
     await app.click(app.edit(app.product, PRODUCT_EDIT));
-    await page.keyboard.press('Control+A');
-    await page.keyboard.type('仍然可用');
-    await app.click(app.button(app.product, DONE));
-    await app.product.waitFor({ state: 'detached' });
-    assert.equal(await app.edit(app.main, MAIN_EDIT).inputValue(), '仍然可用');
+    await app.confirmTyped('仍然可用');
   }));
 
   test('once the page took the focus, a click on either window brings the product window back', () => withApp(async (app) => {
@@ -671,11 +676,7 @@ describe('the page', { concurrency: 4 }, () => {
     await away();
     await app.click(app.main.locator('.pd-client'), app.product);
     await backInTheEdit('a click on the blocked main window brings the product window back');
-    await page.keyboard.press('Control+A');
-    await page.keyboard.type('回来');
-    await app.click(app.button(app.product, DONE));
-    await app.product.waitFor({ state: 'detached' });
-    assert.equal(await app.edit(app.main, MAIN_EDIT).inputValue(), '回来');
+    await app.confirmTyped('回来');
   }));
 
   test('closing the main window ends the program, and Start again starts it afresh', () => withApp(async (app) => {

@@ -54,7 +54,7 @@ std::unique_ptr<TControlPeer> WebWidgetSet::CreateLabel(TLabel& label, TFormPeer
     return std::make_unique<WebLabelPeer>(label, FormOf(parent));
 }
 
-std::unique_ptr<TControlPeer> WebWidgetSet::CreateEdit(TEdit& edit, TFormPeer& parent)
+std::unique_ptr<TEditPeer> WebWidgetSet::CreateEdit(TEdit& edit, TFormPeer& parent)
 {
     return std::make_unique<WebEditPeer>(edit, FormOf(parent));
 }

@@ -39,9 +39,6 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "the name did not come back\n");
         result = 1;
     }
-    // Freed here, as the behaviour tests do: without Run, the exit handler would free it after
-    // Qt's statics that the product windows brought to life.
-    delete FrmMain;
-    FrmMain = nullptr;
+    ui::Application->Shutdown();  // the end that Run would make
     return result;
 }

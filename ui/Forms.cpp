@@ -10,39 +10,17 @@
 
 namespace ui {
 
-// --- The widget set and the application object live for the whole process.
+// --- The application object lives as long as the process and owns the widget set.
 
-namespace {
-// Never destroyed: a toolkit torn down during exit finds its own statics already gone (Qt's
-// input device registry, for one). The process ends right after and takes it along.
-TWidgetSet* gWidgetSet = nullptr;
-
-// Once main has returned: the forms go with their owner, while the window system still works.
-void Finalize()
-{
-    delete Application;
-    Application = nullptr;
-}
-
-// Without a window system the application object is freed with the other statics.
-struct TFinalizer {
-    ~TFinalizer() { Finalize(); }
-};
-}  // namespace
+// Nothing of ours runs at exit: the program's end is Run's (or a caller's) Shutdown, and a
+// process that ends another way (exit() from a handler, a window system that went away) must
+// not have its forms torn down while the toolkit is halfway gone.
+TApplication* Application = new TApplication;
 
 TWidgetSet& WidgetSet()
 {
-    if (gWidgetSet == nullptr) {
-        gWidgetSet = CreateWidgetSet().release();
-        // Registered after the toolkit has set itself up, so this runs before the toolkit's
-        // own statics are destroyed.
-        std::atexit(&Finalize);
-    }
-    return *gWidgetSet;
+    return Application->WidgetSet();
 }
-
-TApplication* Application = new TApplication;
-static const TFinalizer finalizer;
 
 // --- TForm
 
@@ -162,6 +140,16 @@ void TForm::SetActiveControl(TWinControl* control)
 
 void TForm::Activated()
 {
+    // A window that a modal one blocks hands the activation on to it, as a desktop does for a
+    // modal window's owner: the user who clicks it gets back to the window that waits.
+    if (!FModal && Application != nullptr) {
+        const auto& forms = Application->Forms();
+        for (auto it = forms.rbegin(); it != forms.rend(); ++it)
+            if ((*it)->FModal) {
+                (*it)->FormPeer()->Activate();
+                return;
+            }
+    }
     TWinControl* target = FActiveControl;
     if (target == nullptr || !target->CanFocus()) {
         target = nullptr;
@@ -245,7 +233,25 @@ TApplication::TApplication() : TComponent(nullptr)
 
 TApplication::~TApplication()
 {
+    Shutdown();
+}
+
+TWidgetSet& TApplication::WidgetSet()
+{
+    if (!FWidgetSet) {
+        if (FShutDown)
+            throw EInvalidOperation(u"The program has already ended its windows");
+        FWidgetSet = CreateWidgetSet();
+    }
+    return *FWidgetSet;
+}
+
+void TApplication::Shutdown()
+{
+    // Every form while the toolkit is whole, then the toolkit.
     DestroyForms();
+    FWidgetSet.reset();
+    FShutDown = true;
 }
 
 void TApplication::DestroyForms()
@@ -270,15 +276,14 @@ void TApplication::Run()
     FMainForm->ShowWith(WidgetSet().StartupWindowState());
     while (!FTerminated)
         HandleMessage();
-    // The program is ending: the forms go now, while the toolkit is whole. Qt creates some of
-    // its statics lazily, and those are gone by the time exit handlers run.
-    DestroyForms();
+    Shutdown();
 }
 
 void TApplication::Terminate()
 {
     FTerminated = true;
-    WidgetSet().WakeUp();
+    if (FWidgetSet)
+        FWidgetSet->WakeUp();
 }
 
 void TApplication::HandleMessage()
@@ -301,7 +306,7 @@ TForm* TApplication::ActiveForm() const
 
 String TApplication::Title() const
 {
-    return FTitleSet ? FTitle : TitleFromExeName(WidgetSet().ExeName());
+    return FTitleSet ? FTitle : TitleFromExeName(ui::WidgetSet().ExeName());
 }
 
 String TApplication::TitleFromExeName(const String& exeName)

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <new>
 #include <string_view>
 #include <vector>
@@ -86,8 +87,15 @@ public:
     template <typename T>
     void CreateForm(T*& reference);
 
-    // Shows the main form and handles messages until Terminate.
+    // Shows the main form, handles messages until Terminate, then shuts down.
     void Run();
+    // The program's one end of its windows: destroys every form (owned ones, then any
+    // without an owner), then the widget set, which takes the toolkit down. Run does it when
+    // its loop ends; code that never calls Run (a test) calls it once, outside any message
+    // loop. Afterwards no form is left and none can be made.
+    void Shutdown();
+    // The window system, made by Initialize (or whatever needs it first).
+    TWidgetSet& WidgetSet();
     void Terminate();
     bool Terminated() const { return FTerminated; }
     void HandleMessage();
@@ -135,6 +143,8 @@ private:
     void MainFormCreated(TForm* form);
     void DestroyForms();
 
+    std::unique_ptr<TWidgetSet> FWidgetSet;
+    bool FShutDown = false;
     bool FTerminated = false;
     bool FTitleSet = false;
     String FTitle;
@@ -142,7 +152,7 @@ private:
     std::vector<TForm*> FForms;
 };
 
-// The one application object, made before main runs and torn down after it returns.
+// The one application object, made before main runs; it lives as long as the process.
 extern TApplication* Application;
 
 template <typename T>

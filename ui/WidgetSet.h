@@ -136,9 +136,11 @@ public:
     virtual TWindowState StartupWindowState() const { return TWindowState::Normal; }
 };
 
-// Made by the backend linked into the program; called once, the first time it is needed.
+// Made by the backend linked into the program; called once, by the application object, which
+// owns what it returns (TApplication::Shutdown destroys it).
 std::unique_ptr<TWidgetSet> CreateWidgetSet();
 
+// The application object's widget set.
 TWidgetSet& WidgetSet();
 
 }  // namespace ui

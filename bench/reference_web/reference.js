@@ -115,6 +115,24 @@ document.addEventListener('keydown', (e) => {
   stops[next].focus();
 });
 
+// Once the page has taken the focus, a press on the top window, or on a window that it blocks,
+// gives the focus back to the top window's control that had it, as a desktop does.
+document.addEventListener('focusin', (e) => {
+  const top = windows[windows.length - 1];
+  if (top && top.win.contains(e.target)) top.lastFocus = e.target;
+});
+document.addEventListener('pointerdown', (e) => {
+  const top = windows[windows.length - 1];
+  if (!top || top.win.contains(document.activeElement)) return;
+  const on = windows.some(({ win }) => {
+    const r = win.getBoundingClientRect();
+    return e.clientX >= r.left && e.clientX < r.right && e.clientY >= r.top && e.clientY < r.bottom;
+  });
+  if (!on || (top.win.contains(e.target) && e.target.matches('input, button, textarea'))) return;
+  e.preventDefault();
+  (top.lastFocus || top.tabStops[0]).focus();
+}, true);
+
 function show(w) {
   windows.push(w);
   document.body.appendChild(w.win);

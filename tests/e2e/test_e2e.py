@@ -148,6 +148,17 @@ class ScenarioTestCase(unittest.TestCase):
             self.fail("the window manager does not make the product window the active one: "
                       "Alt+F4 and the like still go to the main window")
 
+    def step_away(self):
+        d = self.display
+        d.xdotool("windowfocus", str(d.root_window("_NET_SUPPORTING_WM_CHECK")))
+        xdesktop.wait_for(lambda: d.active_window() == 0, "no window is active")
+
+    def step_back(self, where):
+        d = self.display
+        window = {"product": self.product, "main": self.main}[where]
+        d.click(window, (4, 4, 1, 1))  # a corner of the client area: no control there
+        d.wait_active(self.product)
+
     def step_selected(self, text):
         self.assertEqual(self.display.copy_text(keys=("ctrl+c",)), text)
 

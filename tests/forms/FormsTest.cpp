@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <memory>
 #include <stdexcept>
 
@@ -243,6 +244,57 @@ TEST_F(MainFormTest, EveryRequestStartsAfreshAndLeavesNoFormBehind)
         EXPECT_EQ(FrmMain->edtProduct->Text(), u"第" + ui::FromUtf8(std::to_string(i - i % 2)));
     }
 }
+
+// The user switched to another program; a click on the product window, or on the main window
+// that it blocks, brings the product window back with the focus in its edit.
+TEST_F(MainFormTest, AClickBringsTheProductWindowBackAfterTheUserSwitchedAway)
+{
+    // Inactive, or (in a page, whose windows stay as they were) without the focus.
+    const auto away = [] { return ShownProduct() != nullptr && !ProductReady(); };
+    TScript script(*driver);
+    script.Then([&] { driver->SwitchAway(); }, ProductReady)
+        .Then([&] { driver->ClickWindow(*ShownProduct()); }, away)
+        .Then([&] { driver->SwitchAway(); }, ProductReady)
+        .Then([&] { driver->ClickWindow(*FrmMain); }, away)
+        .Then([&] { driver->Click(*ShownProduct()->btnDone); }, ProductReady);
+    OpenProduct(script);
+    EXPECT_EQ(FrmMain->edtProduct->Text(), kDefaultProduct);
+}
+
+// The end: every form goes once, the main form's owned ones and one without an owner alike,
+// then the window system; after it nothing can make a window again.
+TEST_F(MainFormTest, ShutdownDestroysEveryFormOnceThenTheWindowSystem)
+{
+    auto* unowned = new TFrmProduct(nullptr);
+    unowned->Show();
+    EXPECT_EQ(ui::Application->Forms().size(), 2U);
+    ui::Application->Shutdown();
+    FrmMain = nullptr;  // gone with its owner
+    EXPECT_TRUE(ui::Application->Forms().empty());
+    EXPECT_EQ(ui::Application->MainForm(), nullptr);
+    EXPECT_THROW(ui::WidgetSet(), ui::EInvalidOperation);
+    EXPECT_THROW(TFrmProduct(nullptr), ui::EInvalidOperation);
+    ui::Application->Terminate();  // nothing left to wake
+    ui::Application->Shutdown();   // and a second end finds nothing to destroy
+}
+
+#if GTEST_HAS_DEATH_TEST
+// exit() from a handler inside the modal display ends the process with its code: nothing of
+// the program runs at exit to tear the windows down while the toolkit ends itself.
+TEST_F(MainFormTest, ExitInsideTheModalDisplayEndsWithItsCode)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            TScript script(*driver);
+            script.Then([] { std::exit(3); }, ProductReady).Start();
+            driver->Click(*FrmMain->btnGetProduct);
+            for (;;)  // where the click arrives later, as a message
+                ui::Application->HandleMessage();
+        },
+        ::testing::ExitedWithCode(3), "");
+}
+#endif
 
 // --- The product form on its own, with subscribers of the test's.
 

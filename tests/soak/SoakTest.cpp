@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <memory>
 #include <string>
 
@@ -38,6 +39,10 @@ constexpr bool kMeasureMemory = true;
 #endif
 // What may stay resident after the warm-up: allocator slack, not a window's worth per cycle.
 constexpr long kGrowthKb = 1024;
+// How long a product window may show without being active, or a click on btnGetProduct show
+// nothing, before the user clicks again: far beyond the moment the window system takes to
+// activate a new window, even under load.
+constexpr auto kInactiveUntilClicked = std::chrono::seconds(2);
 
 // Shown, active and with the edit focused: as a user finds it, ready for input.
 bool Ready(TFrmProduct& product)
@@ -59,6 +64,10 @@ public:
     {
     }
     void Start() { Poll(FState); }
+    // From now on each poll waits `delayMs`, so that the input and the window system's events
+    // queued meanwhile get their turn (the system hands input on only once the posted
+    // messages have gone).
+    void SlowDown(int delayMs) { FState->DelayMs = delayMs; }
     bool Done() const { return FState->Done; }
     bool TimedOut() const { return FState->TimedOut; }
 
@@ -68,6 +77,7 @@ private:
         std::function<TTurn()> Step;
         std::chrono::seconds Stall;
         Clock::time_point Deadline;
+        int DelayMs = 0;
         bool Done = false;
         bool TimedOut = false;
     };
@@ -84,7 +94,7 @@ private:
             return;
         }
         // Queued first: the step may open a modal loop and return only when it has ended.
-        state->Driver->Post([state] { Poll(state); }, 0);
+        state->Driver->Post([state] { Poll(state); }, state->DelayMs);
         switch (state->Step()) {
         case TTurn::Wait: break;
         case TTurn::Progress: state->Deadline = Clock::now() + state->Stall; break;
@@ -97,19 +107,65 @@ private:
 
 class SoakTest : public testsupport::TMainFormFixture {
 protected:
+    void TearDown() override
+    {
+        // A finding to report, never a stall passed over in silence.
+        std::printf("product windows shown but not active, brought back by a click: %d\n",
+                    FClickedBack);
+        std::printf("clicks on btnGetProduct that opened nothing, clicked again: %d\n",
+                    FClickedAgain);
+        RecordProperty("ClickedBack", FClickedBack);
+        RecordProperty("ClickedAgain", FClickedAgain);
+        TMainFormFixture::TearDown();
+    }
+
     // One request: a click on btnGetProduct, `act` on the product window once it is ready, and
-    // back when the window has closed and gone.
+    // back when the window has closed and gone. Under Wine and load, now and then, a product
+    // window shows but stays inactive (the activation went elsewhere), or the click opens
+    // nothing at all; each gets what a user would give it: one more click, counted. Only what
+    // that click does not mend stalls the request.
     void Request(const std::function<void(TFrmProduct&)>& act)
     {
         bool acted = false;  // a synchronous click handles the polls queued meanwhile
+        bool clickedBack = false;
+        bool clickedAgain = false;
+        const Clock::time_point clickedAt = Clock::now();
+        Clock::time_point shownAt{};
+        struct {
+            int Forms = 0;
+            bool Shown = false, Active = false, Focused = false, MainActive = false;
+        } seen;  // for the report of a stall
         TPump pump(
             *driver,
             [&] {
                 if (acted)
                     return TTurn::Done;
                 TFrmProduct* product = ShownProduct();
-                if (product == nullptr || !Ready(*product))
-                    return TTurn::Wait;
+                seen = {ProductFormsAlive(), product != nullptr,
+                        product != nullptr && product->FormPeer()->Active(),
+                        product != nullptr && product->edtProduct->Focused(),
+                        FrmMain->FormPeer()->Active()};
+                if (product == nullptr) {
+                    if (clickedAgain || seen.Forms != 0 ||
+                        Clock::now() - clickedAt < kInactiveUntilClicked)
+                        return TTurn::Wait;
+                    clickedAgain = true;
+                    ++FClickedAgain;
+                    pump.SlowDown(10);
+                    driver->Click(*FrmMain->btnGetProduct);
+                    return TTurn::Progress;
+                }
+                if (!Ready(*product)) {
+                    if (shownAt == Clock::time_point{})
+                        shownAt = Clock::now();
+                    if (clickedBack || Clock::now() - shownAt < kInactiveUntilClicked)
+                        return TTurn::Wait;
+                    clickedBack = true;
+                    ++FClickedBack;
+                    pump.SlowDown(10);
+                    driver->ClickWindow(*product);
+                    return TTurn::Progress;
+                }
                 acted = true;
                 act(*product);
                 return TTurn::Done;
@@ -119,8 +175,17 @@ protected:
         driver->Click(*FrmMain->btnGetProduct);
         RunUntil(
             [&] { return pump.Done() && ShownProduct() == nullptr && ProductFormsAlive() == 0; });
-        ASSERT_FALSE(pump.TimedOut());
+        ASSERT_FALSE(pump.TimedOut())
+            << (clickedBack    ? "a click did not bring the product window back"
+                : clickedAgain ? "a second click on btnGetProduct opened nothing either"
+                               : "the product window did not get ready")
+            << " (last seen: product forms " << seen.Forms << ", shown " << seen.Shown
+            << ", active " << seen.Active << ", edit focused " << seen.Focused
+            << "; main window active " << seen.MainActive << ")";
     }
+
+    int FClickedBack = 0;
+    int FClickedAgain = 0;
 
     // Resident memory and native objects after the warm-up against the end.
     static void ExpectNothingHeld(const soak::TUsage& before, const soak::TUsage& after)

@@ -16,6 +16,15 @@
 
 namespace testsupport {
 
+// The program's end, once every test has run, as Run ends the program.
+class TShutdownEnvironment : public ::testing::Environment {
+public:
+    void TearDown() override { ui::Application->Shutdown(); }
+};
+
+inline ::testing::Environment* const kShutdownEnvironment =
+    ::testing::AddGlobalTestEnvironment(new TShutdownEnvironment);
+
 class TMainFormFixture : public ::testing::Test {
 protected:
     void SetUp() override

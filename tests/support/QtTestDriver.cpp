@@ -9,6 +9,8 @@
 #include <QTimer>
 #include <QWindow>
 
+#include <memory>
+
 #include "tests/support/QtInput.h"
 #include "tests/support/TestDriver.h"
 #include "ui/qt/QtPeers.h"
@@ -43,10 +45,7 @@ public:
         QTimer::singleShot(delayMs, qApp, std::move(action));
     }
 
-    void Click(ui::TControl& control) override
-    {
-        ClickWidget(WidgetOf(control));
-    }
+    void Click(ui::TControl& control) override { ClickWidget(WidgetOf(control)); }
 
     void Key(ui::TKey key) override
     {
@@ -70,6 +69,27 @@ public:
     {
         // QWindow::close goes through the platform window, as the window manager's request does.
         WidgetOf(form)->windowHandle()->close();
+    }
+
+    void ClickWindow(ui::TForm& form) override
+    {
+        QWindow* window = WidgetOf(form)->windowHandle();
+        QTest::mouseClick(window, Qt::LeftButton, {}, QPoint(4, 4));
+        // What a window manager does for a click on a window that is not active (offscreen
+        // Qt has none).
+        if (!window->isActive())
+            window->requestActivate();
+    }
+
+    void SwitchAway() override
+    {
+        if (!FOtherProgram) {
+            FOtherProgram = std::make_unique<QWidget>();
+            FOtherProgram->setWindowTitle(QStringLiteral("Another program"));
+            FOtherProgram->resize(200, 100);
+        }
+        FOtherProgram->show();
+        FOtherProgram->activateWindow();
     }
 
     ui::String SelectedText(ui::TEdit& edit) override
@@ -107,6 +127,9 @@ public:
                (window->windowHandle() == nullptr ||
                 window->windowHandle()->transientParent() == ownerWindow->windowHandle());
     }
+
+private:
+    std::unique_ptr<QWidget> FOtherProgram;
 };
 
 }  // namespace

@@ -35,6 +35,13 @@ public:
     virtual void Type(const ui::String& text) = 0;
     // What the window manager's close box does.
     virtual void CloseBox(ui::TForm& form) = 0;
+    // A click in the window where it shows no control (near its client area's top left
+    // corner), as the mouse delivers it: the window system brings the window to the front, as
+    // for a user who clicks a window to get back to work.
+    virtual void ClickWindow(ui::TForm& form) = 0;
+    // The user switches to another program: a window that is not the program's takes the
+    // activation and the focus.
+    virtual void SwitchAway() = 0;
 
     virtual ui::String SelectedText(ui::TEdit& edit) = 0;
     // The error box on screen, if any.

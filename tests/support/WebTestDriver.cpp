@@ -13,18 +13,26 @@
 // The page side of the driver, in the page's own language.
 // clang-format off
 // Starts one of the runner's actions; `target` is the element whose centre it acts on (0 for
-// none; with `close`, that window's close button), `text` what it types. PD.promises[token]
+// none), `where` says where else: 1 that window's close button, 2 near the top left corner of
+// its client area, 3 the page beside every window. `text` is what it types. PD.promises[token]
 // settles when the page has taken the input.
 EM_JS(void, pdt_start,
-      (int token, const char* action, int target, int close, const char16_t* text, int length), {
+      (int token, const char* action, int target, int where, const char16_t* text, int length), {
           var args = {text : PD.text(text, length)};
           var element = target ? PD.nodes[target] : null;
-          if (element && close)
+          if (element && where == 1)
               element = element.pdClose || element.pdOk;
-          if (element) {
+          if (element && where == 2) {
+              var client = element.querySelector(".pd-client").getBoundingClientRect();
+              args.x = client.left + 4;
+              args.y = client.top + 4;
+          } else if (element) {
               var box = element.getBoundingClientRect();
               args.x = box.left + box.width / 2;
               args.y = box.top + box.height / 2;
+          } else if (where == 3) {
+              args.x = window.innerWidth - 4;
+              args.y = window.innerHeight - 4;
           }
           PD.promises[token] = window.__pdTest(UTF8ToString(action), args).then(function(result) {
               PD.testResult = result || {};
@@ -73,6 +81,12 @@ namespace testsupport {
 
 namespace {
 
+// Where pdt_start acts.
+constexpr int kCentre = 0;
+constexpr int kCloseButton = 1;
+constexpr int kClientCorner = 2;
+constexpr int kBesideTheWindows = 3;
+
 int IdOf(const ui::TControl& control)
 {
     auto* element = dynamic_cast<ui::web::WebElement*>(control.NativePeer());
@@ -106,11 +120,15 @@ public:
 
     void Click(ui::TControl& control) override { Run("click", IdOf(control)); }
 
-    void Key(ui::TKey key) override { Run("key", 0, false, ui::FromUtf8(KeyName(key))); }
+    void Key(ui::TKey key) override { Run("key", 0, kCentre, ui::FromUtf8(KeyName(key))); }
 
-    void Type(const ui::String& text) override { Run("type", 0, false, text); }
+    void Type(const ui::String& text) override { Run("type", 0, kCentre, text); }
 
-    void CloseBox(ui::TForm& form) override { Run("click", IdOf(form), true); }
+    void CloseBox(ui::TForm& form) override { Run("click", IdOf(form), kCloseButton); }
+
+    void ClickWindow(ui::TForm& form) override { Run("click", IdOf(form), kClientCorner); }
+
+    void SwitchAway() override { Run("click", 0, kBesideTheWindows); }
 
     ui::String SelectedText(ui::TEdit& edit) override
     {
@@ -137,7 +155,7 @@ public:
     {
         // Its OK button, clicked.
         if (const int box = pdt_error_box(); box != 0)
-            Run("click", box, true);
+            Run("click", box, kCloseButton);
     }
 
     bool IsOwnedBy(ui::TForm& form, ui::TForm& owner) override
@@ -147,11 +165,11 @@ public:
 
 private:
     // Has the runner act and waits until the page has taken it in.
-    bool Run(const char* action, int target, bool close = false, const ui::String& text = {})
+    bool Run(const char* action, int target, int where = kCentre, const ui::String& text = {})
     {
         const int token = FNextToken++;
         const ui::web::TWebText web = ui::web::ToWeb(text);
-        pdt_start(token, action, target, close ? 1 : 0, web.Units, web.Length);
+        pdt_start(token, action, target, where, web.Units, web.Length);
         const bool done = pd_await_promise(token) != 0;
         if (!done)
             ADD_FAILURE() << "the test runner could not " << action;

@@ -113,8 +113,45 @@ BOOL CALLBACK CountControls(HWND child, LPARAM found)
     return TRUE;
 }
 
+// A point of the window's client area where it shows no control and no window lies over it.
+bool BareSpot(HWND window, POINT& spot)
+{
+    RECT client;
+    GetClientRect(window, &client);
+    for (int y = 4; y < client.bottom; y += 8)
+        for (int x = 4; x < client.right; x += 8) {
+            const POINT inside{x, y};
+            if (ChildWindowFromPointEx(window, inside, CWP_SKIPINVISIBLE) != window)
+                continue;
+            POINT onScreen = inside;
+            ClientToScreen(window, &onScreen);
+            bool covered = false;
+            for (HWND above = GetWindow(window, GW_HWNDPREV); above != nullptr && !covered;
+                 above = GetWindow(above, GW_HWNDPREV)) {
+                RECT frame;
+                covered = IsWindowVisible(above) != FALSE &&
+                          GetWindowRect(above, &frame) != FALSE &&
+                          PtInRect(&frame, onScreen) != FALSE;
+            }
+            if (!covered) {
+                spot = inside;
+                return true;
+            }
+        }
+    return false;
+}
+
 class Win32TestDriver : public TTestDriver {
 public:
+    Win32TestDriver() = default;
+    ~Win32TestDriver() override
+    {
+        if (FOtherProgram != nullptr)
+            DestroyWindow(FOtherProgram);
+    }
+    Win32TestDriver(const Win32TestDriver&) = delete;
+    Win32TestDriver& operator=(const Win32TestDriver&) = delete;
+
     void Post(std::function<void()> action, int delayMs) override
     {
         FActions.Post(std::move(action), delayMs);
@@ -155,6 +192,28 @@ public:
         HWND window = WindowOf(form);
         if (TakesInput(window))
             PostMessageW(window, WM_SYSCOMMAND, SC_CLOSE, 0);
+    }
+
+    void ClickWindow(ui::TForm& form) override
+    {
+        POINT spot{};
+        if (BareSpot(WindowOf(form), spot))
+            ClickAsUser(WindowOf(form), spot);
+        else
+            ADD_FAILURE() << "the window shows no spot clear of controls and other windows";
+    }
+
+    void SwitchAway() override
+    {
+        if (FOtherProgram == nullptr)
+            FOtherProgram =
+                CreateWindowExW(0, L"Static", L"Another program", WS_OVERLAPPEDWINDOW, 0, 0, 200,
+                                100, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+        ShowWindow(FOtherProgram, SW_SHOW);
+        // The window manager places a new window where it likes: put it back in the corner.
+        SetWindowPos(FOtherProgram, nullptr, GetSystemMetrics(SM_CXSCREEN) - 200,
+                     GetSystemMetrics(SM_CYSCREEN) - 100, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+        SetForegroundWindow(FOtherProgram);
     }
 
     ui::String SelectedText(ui::TEdit& edit) override
@@ -218,6 +277,7 @@ private:
         }
     }
 
+    HWND FOtherProgram = nullptr;
     TActionWindow FActions{L"ProductDemo.TestDriver", &Run};
 };
 

@@ -357,6 +357,40 @@ class Scenario {
     await app.focusedIs('button', GET, 'the focus is back on the main button');
   }
 
+  // A press on the page beside the windows, as a person turns to something else: the page
+  // takes the focus and no window of the program is active.
+  async away() {
+    const { app, page } = this;
+    const spot = await app.dom((pd) => {
+      const boxes = pd.windows().map((w) => w.getBoundingClientRect());
+      const { clientWidth: width, clientHeight: height } = document.documentElement;
+      const beside = ([x, y]) => boxes.every((b) => x < b.left || x > b.right || y < b.top || y > b.bottom);
+      return [[width - 5, height - 5], [5, height - 5], [width - 5, 5]].find(beside) ?? null;
+    });
+    assert.ok(spot, 'the windows cover the whole page');
+    await page.click(...spot);
+    await eventually(async () => assert.equal(await page.evaluate(() => document.activeElement === document.body), true,
+      'the press beside the windows took the focus'));
+  }
+
+  // A click where no control is, on the product window or on the blocked main window: the
+  // product window is in front again with the focus in its edit.
+  async back(where) {
+    const { app, page } = this;
+    const [client, cover] = await app.dom((pd, c, o) => [pd.win(c).querySelector('.pd-client'), o && pd.win(o)]
+      .map((e) => e && (({ x, y, width, height }) => ({ x, y, width, height }))(e.getBoundingClientRect())),
+    where === 'product' ? PRODUCT : MAIN, where === 'product' ? null : PRODUCT);
+    if (where === 'product') await page.click(client.x + 4, client.y + 4);
+    else await app.clickAt(client, cover);
+    await app.focusedIs('textbox', PRODUCT_EDIT, `a click on the ${where} window gives the product edit the focus back`);
+    assert.equal(await page.evaluate(() => {
+      const box = [...document.querySelectorAll('[role=dialog]')].find((w) => w.getAttribute('aria-modal') === 'true')
+        ?.getBoundingClientRect();
+      return box ? document.elementFromPoint(box.left + box.width / 2, box.top + box.height / 2)
+        ?.closest('[role=dialog]')?.getAttribute('aria-modal') ?? null : 'no modal window';
+    }), 'true', 'the product window is in front');
+  }
+
   async main(text) {
     const { app } = this;
     assert.equal(await app.editValue(MAIN, MAIN_EDIT), text);

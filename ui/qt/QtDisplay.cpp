@@ -5,7 +5,9 @@
 #include <QWidget>
 #include <QtGui/qguiapplication_platform.h>
 
+#include <atomic>
 #include <cerrno>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -13,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -156,6 +159,78 @@ void HoldMessage(QtMsgType type, const QMessageLogContext& context, const QStrin
                      context.category != nullptr ? context.category : "", context.line, text});
 }
 
+// The socket that Qt's Wayland connection uses: Qt keeps its wl_display to itself, but the
+// socket is the one whose peer is the compositor's socket. Qt opened it among the first.
+int WaylandConnectionSocket(const std::string& compositor)
+{
+    for (int fd = 3; fd < 1024; ++fd) {
+        sockaddr_un peer{};
+        socklen_t size = sizeof peer;
+        // The socket API takes every address as a sockaddr.
+        auto* generic = reinterpret_cast<sockaddr*>(&peer);  // NOLINT(*-reinterpret-cast)
+        if (getpeername(fd, generic, &size) == 0 && peer.sun_family == AF_UNIX &&
+            size > offsetof(sockaddr_un, sun_path) && compositor == std::string(peer.sun_path))
+            return fd;
+    }
+    return -1;
+}
+
+// The display connection that Qt opened, as the watch below checks it.
+struct TConnection {
+    std::string Name;               // what the line says: "the X display :1"
+    xcb_connection_t* X = nullptr;  // on X11
+    int WaylandSocket = -1;         // on Wayland
+};
+
+TConnection gConnection;
+
+TConnection ConnectionOf(const QGuiApplication& application)
+{
+    TConnection connection;
+    const QString platform = QGuiApplication::platformName();
+    if (platform == QLatin1String("xcb")) {
+        if (const auto* x11 = application.nativeInterface<QNativeInterface::QX11Application>()) {
+            connection.X = x11->connection();
+            connection.Name = "the X display " + Env("DISPLAY");
+        }
+    } else if (platform.startsWith(QLatin1String("wayland")) && Env("WAYLAND_SOCKET").empty()) {
+        const std::string display =
+            Env("WAYLAND_DISPLAY").empty() ? "wayland-0" : Env("WAYLAND_DISPLAY");
+        connection.WaylandSocket = WaylandConnectionSocket(WaylandSocket(display));
+        connection.Name = "the Wayland display " + display;
+    }
+    return connection;
+}
+
+bool ConnectionLost()
+{
+    if (gConnection.X != nullptr)
+        return xcb_connection_has_error(gConnection.X) != 0;
+    if (gConnection.WaylandSocket < 0)
+        return false;
+    // The compositor's end closed: it has gone, or it dropped us.
+    pollfd state{gConnection.WaylandSocket, 0, 0};
+    return poll(&state, 1, 0) == 1 && (state.revents & (POLLHUP | POLLERR)) != 0;
+}
+
+// Qt says why before it ends the process when the connection breaks, so every message of a
+// warning or worse is the moment to look at the connection.
+void WatchMessage(QtMsgType type, const QMessageLogContext& context, const QString& text)
+{
+    if (type != QtDebugMsg && type != QtInfoMsg && ConnectionLost()) {
+        // Qt's event thread and the main thread may both notice: one line, from the first.
+        static std::atomic<bool> ending{false};
+        if (ending.exchange(true))
+            for (;;)
+                pause();
+        const std::string line = std::string(program_invocation_short_name) +
+                                 ": the connection to " + gConnection.Name + " was lost\n";
+        std::fputs(line.c_str(), stderr);
+        std::_Exit(EXIT_FAILURE);
+    }
+    gPrevious(type, context, text);
+}
+
 // The atoms that an owned window needs, asked for once per run and both at once: every
 // InternAtom is a round trip to the X server.
 struct TOwnedAtoms {
@@ -206,7 +281,16 @@ std::unique_ptr<QApplication> OpenApplication(int& argc, char** argv)
                                          message.Function.c_str(), message.Category.c_str());
         gPrevious(message.Type, context, message.Text);
     }
+    gConnection = ConnectionOf(*application);
+    qInstallMessageHandler(&WatchMessage);
     return application;
+}
+
+void CloseApplication(std::unique_ptr<QApplication> application)
+{
+    qInstallMessageHandler(gPrevious);
+    gConnection = {};
+    application.reset();
 }
 
 void MarkSkipTaskbar(const QWidget& window)

@@ -86,7 +86,11 @@ QtWidgetSet::QtWidgetSet()
     QApplication::setWindowIcon(ApplicationIcon());
 }
 
-QtWidgetSet::~QtWidgetSet() = default;
+QtWidgetSet::~QtWidgetSet()
+{
+    if (FApplication)
+        CloseApplication(std::move(FApplication));
+}
 
 std::unique_ptr<TFormPeer> QtWidgetSet::CreateForm(TForm& form, TFormPeer* owner)
 {

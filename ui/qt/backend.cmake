@@ -83,6 +83,24 @@ function(productdemo_backend_tests)
                          SKIP_REGULAR_EXPRESSION "OK \\(skipped=")
   endforeach()
 
+  # The display going away under the running program (the X server killed, the connection
+  # killed by xkill, the compositor killed) in each of its states: one line, exit code 1.
+  add_executable(display_gone_probe ${tests}/x11/DisplayGoneProbe.cpp)
+  target_link_libraries(display_gone_probe PRIVATE forms test_support)
+  productdemo_add_program(display_gone_probe)
+  foreach(platform IN ITEMS x11 wayland)
+    if(platform STREQUAL "x11")
+      set(class X11Test)
+    else()
+      set(class WaylandTest)
+    endif()
+    add_test(NAME ${platform}.displaygone
+             COMMAND /usr/bin/python3 ${tests}/x11/test_display_gone.py
+                     $<TARGET_FILE:display_gone_probe> ${class})
+    set_tests_properties(${platform}.displaygone PROPERTIES LABELS ${platform} TIMEOUT 120
+                         SKIP_REGULAR_EXPRESSION "OK \\(skipped=")
+  endforeach()
+
   # No display to open: one plain line and exit code 1, on X11 and Wayland alike.
   add_test(NAME x11.nodisplay
            COMMAND /usr/bin/python3 ${tests}/x11/test_no_display.py $<TARGET_FILE:ProductDemo>)

@@ -167,13 +167,26 @@ mergeInto(LibraryManager.library, {
     },
 
     // A press in a window brings it to the front, as on a desktop; a press on no control
-    // leaves the focus where it was, as a window's empty area does.
+    // leaves the focus where it was, as a window's empty area does. The active window whose
+    // focus the page took (a press beside the windows, the page left) gets it back the same
+    // way; a press on a window that a modal one blocks (inert: the press reaches what lies
+    // under it) brings the modal one back, as a desktop does for a disabled owner.
     onPointerDown: function(event) {
       PD.pointerTarget = event.target;
       if (PD.boxes.length) return;
       var win = PD.windowOf(event.target);
+      if (!win) {
+        var blocked = false;
+        document.querySelectorAll('.pd-window:not(.pd-hidden)').forEach(function(other) {
+          var r = other.getBoundingClientRect();
+          if (other.inert && event.clientX >= r.left && event.clientX < r.right &&
+              event.clientY >= r.top && event.clientY < r.bottom) blocked = true;
+        });
+        win = blocked ? document.querySelector('.pd-window[aria-modal]:not([inert]):not(.pd-hidden)') : null;
+      }
       if (!win) return;
-      if (win.pdId !== PD.activeForm) PD.push(PD.kActivateRequest, win.pdId, 0);
+      if (win.pdId !== PD.activeForm || !win.contains(document.activeElement))
+        PD.push(PD.kActivateRequest, win.pdId, 0);
       if (!event.target.closest('.pd-control'))
         event.preventDefault();
     },

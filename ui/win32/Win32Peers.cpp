@@ -339,6 +339,16 @@ LRESULT Win32FormPeer::Message(UINT message, WPARAM wParam, LPARAM lParam)
         return brush;
     }
 
+    case WM_SETCURSOR:
+        // A press on the window while a modal one disables it: the system brings the modal
+        // window back to the front, as Windows does for a modal window's owner.
+        if (LOWORD(lParam) == static_cast<WORD>(HTERROR) && HIWORD(lParam) == WM_LBUTTONDOWN &&
+            reinterpret_cast<HWND>(wParam) == FHandle) {
+            if (HWND popup = GetLastActivePopup(FHandle); popup != FHandle)
+                SetForegroundWindow(popup);
+        }
+        break;
+
     case WM_NCDESTROY: {
         HWND window = FHandle;
         Detach();

@@ -151,8 +151,10 @@ inline void Poll(const TLoop& loop, const TCycle& cycle, const std::shared_ptr<T
         state->Clicked = true;
         state->Since = now;
         ++RefocusClicks();
-        std::fprintf(stderr, "a cycle made no progress for %lld s (the product window %s): "
-                     "the window is clicked\n", static_cast<long long>(kStalled.count()),
+        std::fprintf(stderr,
+                     "a cycle made no progress for %lld s (the product window %s): "
+                     "the window is clicked\n",
+                     static_cast<long long>(kStalled.count()),
                      cycle.Shown() ? "shown but not ready" : "not shown");
         ClickShownWindow();
         if (!cycle.Shown())

@@ -16,7 +16,8 @@ void ClickShownWindow()
     if (window == nullptr)
         window = QApplication::activeWindow();
     if (window != nullptr && window->windowHandle() != nullptr)
-        QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {}, QPoint(window->width() / 2, 4));
+        QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {},
+                          QPoint(window->width() / 2, 4));
 }
 
 }  // namespace bench

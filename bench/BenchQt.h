@@ -76,7 +76,10 @@ private:
 inline TLoop QtLoop()
 {
     return {[](std::function<void()> action) { QTimer::singleShot(0, qApp, std::move(action)); },
-            [] { QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5); }};
+            [] {
+                QCoreApplication::processEvents(
+                    QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
+            }};
 }
 
 }  // namespace bench

@@ -33,7 +33,8 @@ static inline HWND Child(HWND parent, const wchar_t* className, const wchar_t* t
 /* A label as wide and high as its caption. */
 static inline void Label(HWND parent, const wchar_t* text, int left, int top)
 {
-    HWND label = Child(parent, L"STATIC", text, SS_LEFTNOWORDWRAP | SS_NOPREFIX, 0, left, top, 0, 0);
+    HWND label =
+        Child(parent, L"STATIC", text, SS_LEFTNOWORDWRAP | SS_NOPREFIX, 0, left, top, 0, 0);
     HDC dc = GetDC(label);
     HGDIOBJ previous = SelectObject(dc, gFont);
     RECT bounds = {0, 0, 0, 0};
@@ -49,10 +50,10 @@ static inline HWND Window(const wchar_t* title, int clientWidth, int clientHeigh
     RECT frame = {0, 0, clientWidth, clientHeight};
     HWND window;
     AdjustWindowRectEx(&frame, WS_OVERLAPPEDWINDOW, FALSE, exStyle);
-    window = CreateWindowExW(exStyle, L"Reference.Window", title,
-                             WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, CW_USEDEFAULT, CW_USEDEFAULT,
-                             frame.right - frame.left, frame.bottom - frame.top, owner, NULL,
-                             gModule, NULL);
+    window =
+        CreateWindowExW(exStyle, L"Reference.Window", title, WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN,
+                        CW_USEDEFAULT, CW_USEDEFAULT, frame.right - frame.left,
+                        frame.bottom - frame.top, owner, NULL, gModule, NULL);
     /* An owned window is a pop-up too, as dialog boxes are: Wine then gives it the X window
        type of a dialog, which window managers activate when it appears. After the creation,
        as CW_USEDEFAULT places overlapped windows only; the frame is the same. */

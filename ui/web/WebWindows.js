@@ -159,8 +159,15 @@ mergeInto(LibraryManager.library, {
       var page = PDWin.pageSize();
       var maxLeft = Math.max(0, page.width - g.width - g.frameWidth);
       var maxTop = Math.max(0, page.height - g.height - g.frameHeight);
-      win.style.left = Math.round(Math.min(Math.max(left, 0), maxLeft)) + 'px';
-      win.style.top = Math.round(Math.min(Math.max(top, 0), maxTop)) + 'px';
+      PDWin.place(win, Math.min(Math.max(left, 0), maxLeft), Math.min(Math.max(top, 0), maxTop));
+    },
+
+    // The window's place, kept where WebDom.js reads it too (an owned window opens over it).
+    place: function(win, left, top) {
+      win.pdLeft = Math.round(left);
+      win.pdTop = Math.round(top);
+      win.style.left = win.pdLeft + 'px';
+      win.style.top = win.pdTop + 'px';
     },
 
     setClientSize: function(win, width, height) {
@@ -189,8 +196,7 @@ mergeInto(LibraryManager.library, {
         top = Math.min(Math.max(from.top + dy, 0), from.top + from.height - PDWin.minClientHeight);
         height = from.height + from.top - top;
       }
-      win.style.left = Math.round(left) + 'px';
-      win.style.top = Math.round(top) + 'px';
+      PDWin.place(win, left, top);
       PDWin.setClientSize(win, width, height);
     },
 
@@ -198,8 +204,7 @@ mergeInto(LibraryManager.library, {
     fill: function(win) {
       var g = PDWin.geometry(win);
       var page = PDWin.pageSize();
-      win.style.left = '0px';
-      win.style.top = '0px';
+      PDWin.place(win, 0, 0);
       PDWin.setClientSize(win, Math.max(0, page.width - g.frameWidth), Math.max(0, page.height - g.frameHeight));
     },
 

@@ -15,8 +15,10 @@ const TYPES = {
 };
 
 // Serves files from the first of roots that has them, on a free port of 127.0.0.1, uncompressed
-// and uncached, so that every load brings every byte. Resolves to { url, close() }.
-export function serve(roots) {
+// and uncached, so that every load brings every byte. `types` maps an extension to the media
+// type to send in place of the right one, as a misconfigured server does. Resolves to
+// { url, close() }.
+export function serve(roots, { types = {} } = {}) {
   const server = createServer((req, res) => {
     let rel;
     try {
@@ -31,7 +33,7 @@ export function serve(roots) {
       if (!file.startsWith(path.resolve(root) + path.sep)) continue;
       if (existsSync(file) && statSync(file).isFile()) {
         res.writeHead(200, {
-          'Content-Type': TYPES[path.extname(file)] || 'application/octet-stream',
+          'Content-Type': types[path.extname(file)] || TYPES[path.extname(file)] || 'application/octet-stream',
           'Content-Length': statSync(file).size,
           'Cache-Control': 'no-store',
         });

@@ -15,3 +15,17 @@ add_test(NAME web.e2e.reference
 add_test(NAME web.page_weight COMMAND ${PRODUCTDEMO_NODE} ${web_tests}/page-weight.mjs --site ${site})
 set_tests_properties(web.e2e web.e2e.reference PROPERTIES LABELS e2e TIMEOUT 600 SKIP_RETURN_CODE 77)
 set_tests_properties(web.page_weight PROPERTIES LABELS "e2e;weight" TIMEOUT 120 SKIP_RETURN_CODE 77)
+
+# What the page says when the program cannot start: each fault on a copy of the site. One fault is
+# a program that fails after it has started (StartupFault.cpp), built as ProductDemo beside the
+# site so that the copy can take it in place of the real one.
+add_executable(startup_fault ${web_tests}/StartupFault.cpp)
+target_link_libraries(startup_fault PRIVATE forms)
+productdemo_add_program(startup_fault)
+target_link_options(startup_fault PRIVATE -sFILESYSTEM=0)
+set_target_properties(startup_fault PROPERTIES OUTPUT_NAME ProductDemo
+                      RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/startup-fault)
+add_test(NAME web.startup
+         COMMAND ${PRODUCTDEMO_NODE} ${web_tests}/startup.mjs --site ${site}
+                 --failing-program ${CMAKE_BINARY_DIR}/startup-fault)
+set_tests_properties(web.startup PROPERTIES LABELS e2e TIMEOUT 300 SKIP_RETURN_CODE 77)

@@ -5,6 +5,7 @@
 // by number.
 mergeInto(LibraryManager.library, {
   $PD__deps: ['$callUserCallback', '$Asyncify'],
+  $PD__postset: 'PD.reportUnhandledExceptions();',
   $PD: {
     // Event kinds; the same numbers as TWebEvent in WebWidgetSet.h.
     kClick: 1, kClose: 2, kActivated: 3, kFocus: 4, kKey: 5, kTab: 6, kCall: 7, kBoxOk: 8,
@@ -110,8 +111,20 @@ mergeInto(LibraryManager.library, {
       Asyncify.asyncPromiseHandlers = {
         resolve: function(code) { exit(code); },
         reject: function(reason) {
-          if (!(reason instanceof ExitStatus)) setTimeout(function() { throw reason; });
+          if (typeof reason === 'number') _pd_report_unhandled(reason);
+          else if (!(reason instanceof ExitStatus)) setTimeout(function() { throw reason; });
         },
+      };
+    },
+
+    // Emscripten's C++ exceptions are JavaScript ones: one that escapes main arrives here as the
+    // thrown object's address, never at std::terminate. The program reports it as the desktop
+    // program does (pd_report_unhandled); whatever else ends main goes on as before.
+    reportUnhandledExceptions: function() {
+      var quit = quit_;
+      quit_ = function(status, toThrow) {
+        if (typeof toThrow === 'number') _pd_report_unhandled(toThrow);
+        else quit(status, toThrow);
       };
     },
 

@@ -1,6 +1,10 @@
 #include "ui/web/WebWidgetSet.h"
 
 #include <cmath>
+#include <exception>
+
+#include <cxxabi.h>
+#include <emscripten.h>
 
 #include "ui/Forms.h"
 #include "ui/PeerEvents.h"
@@ -223,3 +227,16 @@ String WebWidgetSet::ExeName() const
 
 }  // namespace web
 }  // namespace ui
+
+// Emscripten's C++ exceptions are JavaScript ones: one that escapes main reaches the page as the
+// thrown object's address, and std::terminate never runs. WebDom.js hands it back here, so that
+// the core's handler reports it as on the desktop (stderr, the error box, exit code 1).
+extern "C" EMSCRIPTEN_KEEPALIVE void pd_report_unhandled(void* thrown)
+{
+    try {
+        __cxxabiv1::__cxa_rethrow_primary_exception(thrown);
+    } catch (...) {
+        std::terminate();
+    }
+    std::terminate();
+}

@@ -5,7 +5,6 @@
 // by number.
 mergeInto(LibraryManager.library, {
   $PD__deps: ['$callUserCallback', '$Asyncify'],
-  $PD__postset: 'PD.reportUnhandledExceptions();',
   $PD: {
     // Event kinds; the same numbers as TWebEvent in WebWidgetSet.h.
     kClick: 1, kClose: 2, kActivated: 3, kFocus: 4, kKey: 5, kTab: 6, kCall: 7, kBoxOk: 8,
@@ -582,6 +581,9 @@ mergeInto(LibraryManager.library, {
     PD.nodes[id] = null;
     PD.free.push(id);
   },
+
+  // Set up as the program's script loads, before main runs.
+  $PD__postset: 'PD.reportUnhandledExceptions();',
 
   pd_device_pixel_ratio: function() { return window.devicePixelRatio || 1; },
 });

@@ -29,3 +29,14 @@ add_test(NAME web.startup
          COMMAND ${PRODUCTDEMO_NODE} ${web_tests}/startup.mjs --site ${site}
                  --failing-program ${CMAKE_BINARY_DIR}/startup-fault)
 set_tests_properties(web.startup PROPERTIES LABELS e2e TIMEOUT 300 SKIP_RETURN_CODE 77)
+
+# The numbers that WebDom.js and the program share agree, name by name (label unit).
+add_executable(web_names_tests ${web_tests}/WebNamesTest.cpp)
+target_link_libraries(web_names_tests PRIVATE ui_core gtest_main)
+productdemo_add_program(web_names_tests)
+# The page's table comes along even though this program makes no element (the name, $PD, in a
+# file, where no shell or Ninja escaping reaches it).
+file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/web_names_include.json "[\"$PD\"]\n")
+target_link_options(web_names_tests PRIVATE
+                    -sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=@${CMAKE_CURRENT_BINARY_DIR}/web_names_include.json)
+productdemo_discover_tests(web_names_tests unit 120)

@@ -9,6 +9,13 @@ mergeInto(LibraryManager.library, {
     // Event kinds; the same numbers as TWebEvent in WebWidgetSet.h.
     kClick: 1, kClose: 2, kActivated: 3, kFocus: 4, kKey: 5, kTab: 6, kCall: 7, kBoxOk: 8,
     kActivateRequest: 9,
+    // The other numbers shared with the program, by the names it gives them in WebWidgetSet.h:
+    // keys (TWebKey), kinds of control (TWebControl), colours (TWebColor); font styles are the
+    // core's TFontStyle bits.
+    kKeyEnter: 0, kKeyEscape: 1, kKeySpace: 2, kKeyTab: 3, kKeyOther: 4,
+    kLabel: 0, kEdit: 1, kButton: 2, kMemo: 3,
+    kColorBtnFace: 0, kColorWindow: 1, kColorWindowText: 2, kColorBtnText: 3,
+    kBold: 1, kItalic: 2, kUnderline: 4, kStrikeOut: 8,
 
     nodes: [null],
     free: [],
@@ -147,11 +154,11 @@ mergeInto(LibraryManager.library, {
 
     keyOf: function(event) {
       switch (event.key) {
-        case 'Enter': return 0;
-        case 'Escape': return 1;
-        case ' ': case 'Spacebar': return 2;
-        case 'Tab': return 3;
-        default: return 4;
+        case 'Enter': return PD.kKeyEnter;
+        case 'Escape': return PD.kKeyEscape;
+        case ' ': case 'Spacebar': return PD.kKeySpace;
+        case 'Tab': return PD.kKeyTab;
+        default: return PD.kKeyOther;
       }
     },
 
@@ -225,22 +232,22 @@ mergeInto(LibraryManager.library, {
       return id;
     },
 
-    // kind: 0 label, 1 edit, 2 button, 3 memo; keys: the TKey bits that the control
-    // handles itself, kept from the browser and queued.
+    // kind: PD.kLabel, kEdit, kButton or kMemo; keys: the bits (1 << PD.kKey...) of the keys
+    // that the control handles itself, kept from the browser and queued.
     createControl: function(formId, kind, keys) {
-      var tags = ['span', 'input', 'button', 'textarea'];
-      var classes = ['pd-label', 'pd-edit', 'pd-button', 'pd-memo'];
+      var tags = {[PD.kLabel]: 'span', [PD.kEdit]: 'input', [PD.kButton]: 'button', [PD.kMemo]: 'textarea'};
+      var classes = {[PD.kLabel]: 'pd-label', [PD.kEdit]: 'pd-edit', [PD.kButton]: 'pd-button', [PD.kMemo]: 'pd-memo'};
       var element = document.createElement(tags[kind]);
-      element.className = classes[kind] + (kind ? ' pd-control' : '');
-      if (kind === 1) {
+      element.className = classes[kind] + (kind !== PD.kLabel ? ' pd-control' : '');
+      if (kind === PD.kEdit) {
         element.type = 'text';
         element.autocomplete = 'off';
       }
-      if (kind === 2) element.type = 'button';
-      if (kind === 1 || kind === 3) element.spellcheck = false;
+      if (kind === PD.kButton) element.type = 'button';
+      if (kind === PD.kEdit || kind === PD.kMemo) element.spellcheck = false;
       var id = PD.add(element);
-      if (kind === 0) element.id = 'pd-label-' + id;
-      if (kind) {
+      if (kind === PD.kLabel) element.id = 'pd-label-' + id;
+      if (kind !== PD.kLabel) {
         element.addEventListener('focus', function() {
           var target = PD.pointerTarget;
           var mouse = target && (target === element || element.contains(target));
@@ -258,7 +265,7 @@ mergeInto(LibraryManager.library, {
           }
         });
       }
-      if (kind === 2)
+      if (kind === PD.kButton)
         element.addEventListener('click', function() { PD.push(PD.kClick, id, 0); });
       PD.nodes[formId].pdClient.appendChild(element);
       return id;
@@ -335,10 +342,11 @@ mergeInto(LibraryManager.library, {
     target.style.fontFamily = '"' + name + '", sans-serif';
     // A negative height is the characters' own height, a positive one the whole line's.
     target.style.fontSize = (height < 0 ? -height : height > 0 ? Math.max(1, Math.round(height * 0.8)) : 11) + 'px';
-    target.style.fontWeight = styles & 1 ? 'bold' : 'normal';
-    target.style.fontStyle = styles & 2 ? 'italic' : 'normal';
-    target.style.textDecoration = [styles & 4 ? 'underline' : '', styles & 8 ? 'line-through' : ''].join(' ').trim() || 'none';
-    var colors = ['ButtonFace', 'Canvas', 'CanvasText', 'ButtonText'];
+    target.style.fontWeight = styles & PD.kBold ? 'bold' : 'normal';
+    target.style.fontStyle = styles & PD.kItalic ? 'italic' : 'normal';
+    target.style.textDecoration = [styles & PD.kUnderline ? 'underline' : '', styles & PD.kStrikeOut ? 'line-through' : ''].join(' ').trim() || 'none';
+    var colors = {[PD.kColorBtnFace]: 'ButtonFace', [PD.kColorWindow]: 'Canvas',
+                  [PD.kColorWindowText]: 'CanvasText', [PD.kColorBtnText]: 'ButtonText'};
     if (element.classList.contains('pd-label') || element.pdClient)
       target.style.color = colors[color] || 'CanvasText';
   },

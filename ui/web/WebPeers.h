@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "ui/WidgetSet.h"
+#include "ui/web/WebWidgetSet.h"
 
 namespace ui {
 class TControl;
@@ -80,10 +81,10 @@ private:
     bool FShown = false;
 };
 
-// A control on a form; `kind` is WebDom.js's (0 label, 1 edit, 2 button, 3 memo).
+// A control on a form, made as the page makes that kind of control.
 class WebControlPeer : public WebPeer<TControlPeer> {
 public:
-    WebControlPeer(TControl& control, WebFormPeer& parent, int kind);
+    WebControlPeer(TControl& control, WebFormPeer& parent, TWebControl kind);
 };
 
 class WebLabelPeer : public WebControlPeer {

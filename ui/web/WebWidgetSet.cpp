@@ -25,6 +25,15 @@ namespace {
 
 WebWidgetSet* gInstance = nullptr;
 
+// The key that the page named; one it has no name for is none that the core handles.
+TKey CoreKey(TWebKey webKey)
+{
+    for (const auto& [key, named] : kWebKeys)
+        if (named == webKey)
+            return key;
+    return TKey::Other;
+}
+
 // The core hands back the peers that this widget set made.
 WebFormPeer& FormOf(TFormPeer& peer)
 {
@@ -151,7 +160,7 @@ void WebWidgetSet::Dispatch(TWebEvent kind, int id, int value)
         break;
     case TWebEvent::Key:
         if (TWinControl* control = element.WinControl())
-            PeerEvents::KeyDown(*control, static_cast<TKey>(value));
+            PeerEvents::KeyDown(*control, CoreKey(static_cast<TWebKey>(value)));
         break;
     case TWebEvent::Tab:
         if (form != nullptr)

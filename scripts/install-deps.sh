@@ -2,8 +2,9 @@
 # Installs what building, running and testing ProductDemo needs on Debian 12.
 #   scripts/install-deps.sh linux     the Linux program (Qt 6) and its tests
 #   scripts/install-deps.sh windows   the Windows program (mingw-w64, Wine) and its tests
-#   scripts/install-deps.sh web       the web program (Emscripten) and its tests (chromium,
-#                                     playwright-core from npm into tests/web/node_modules)
+#   scripts/install-deps.sh web       the web program (Emscripten) and its tests in three engines
+#                                     (chromium, firefox-esr, webkit2gtk-driver; playwright-core
+#                                     and puppeteer-core from npm into tests/web/node_modules)
 #   scripts/install-deps.sh all       all three
 #   scripts/install-deps.sh bench     what bench/run.sh measures with, on top of all three
 # Runs apt-get as root directly, otherwise through sudo (and says so). Does nothing when
@@ -32,10 +33,12 @@ windows=(g++-mingw-w64-i686-posix mingw-w64-i686-dev binutils-mingw-w64-i686 goo
          # extensions Wine's windows, clipboard and input need.
          libxfixes3:i386 libxrender1:i386 libxrandr2:i386 libxi6:i386 libxinerama1:i386
          libxcursor1:i386 libxcomposite1:i386 libxxf86vm1:i386)
-# The web build: Debian's Emscripten works offline; playwright-core drives Debian's chromium
-# and downloads no browser. A Node.js that brings its own npm (NodeSource's) conflicts with
-# Debian's npm package, so that one is only asked for when there is no npm at all.
-web=(emscripten nodejs chromium googletest)
+# The web build: Debian's Emscripten works offline. The tests drive Debian's browsers and
+# download none: chromium through playwright-core, firefox-esr over WebDriver BiDi through
+# puppeteer-core, WebKit through webkit2gtk-driver (WebKitWebDriver and its MiniBrowser, on
+# Xvfb). A Node.js that brings its own npm (NodeSource's) conflicts with Debian's npm package,
+# so that one is only asked for when there is no npm at all.
+web=(emscripten nodejs chromium firefox-esr webkit2gtk-driver googletest)
 if ! command -v npm >/dev/null; then web+=(npm); fi
 
 packages=("${common[@]}")
@@ -54,21 +57,26 @@ for p in "${packages[@]}"; do
     missing+=("$p")
   fi
 done
-# playwright-core for the web tests, as tests/web/package-lock.json pins it; once.
+# playwright-core and puppeteer-core for the web tests, as tests/web/package-lock.json pins
+# them; once.
 npm_modules() {
   case "$what" in web|all|bench) ;; *) return 0 ;; esac
   local web_tests
   web_tests="$(cd "$(dirname "$0")/.." && pwd)/tests/web"
-  local pinned installed
   if ! node -e 'process.exit(+process.versions.node.split(".")[0] >= 20 ? 0 : 1)'; then
-    echo "playwright-core needs Node.js 20 or newer; this is $(node --version)." >&2
+    echo "playwright-core and puppeteer-core need Node.js 20 or newer; this is $(node --version)." >&2
     exit 1
   fi
-  pinned=$(node -p "require('$web_tests/package-lock.json').packages['node_modules/playwright-core'].version")
-  installed=$(node -p "require('$web_tests/node_modules/playwright-core/package.json').version" 2>/dev/null || true)
-  [ "$installed" = "$pinned" ] && return 0
-  if ! PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD=1 npm ci --prefix "$web_tests" --no-audit --no-fund --loglevel=error; then
-    echo "Could not install playwright-core into $web_tests/node_modules (npm ci)." >&2
+  local module pinned installed current=true
+  for module in playwright-core puppeteer-core; do
+    pinned=$(node -p "require('$web_tests/package-lock.json').packages['node_modules/$module'].version")
+    installed=$(node -p "require('$web_tests/node_modules/$module/package.json').version" 2>/dev/null || true)
+    [ "$installed" = "$pinned" ] || current=false
+  done
+  $current && return 0
+  if ! PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD=1 PUPPETEER_SKIP_DOWNLOAD=1 \
+       npm ci --prefix "$web_tests" --no-audit --no-fund --loglevel=error; then
+    echo "Could not install playwright-core and puppeteer-core into $web_tests/node_modules (npm ci)." >&2
     echo "Check the network and the npm registry, then run this again." >&2
     exit 1
   fi

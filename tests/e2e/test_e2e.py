@@ -12,6 +12,7 @@ window, which must end the program with exit code 0.
 """
 
 import argparse
+import json
 import os
 import shutil
 import sys
@@ -20,103 +21,17 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import xdesktop  # noqa: E402
-from xdesktop import (FIRST_TEXT, MAIN_BUTTON, MAIN_EDIT, MAIN_SIZE, OFFERED_NAME,  # noqa: E402
-                      PRODUCT_DONE, PRODUCT_SIZE, Display, Program, scaled)
+from xdesktop import (MAIN_BUTTON, MAIN_EDIT, MAIN_SIZE, PRODUCT_DONE, PRODUCT_SIZE,  # noqa: E402
+                      Display, Program, scaled)
 
 ICON_DIR = os.path.join(xdesktop.HERE, "..", "..", "res", "icon")
 MARKER = "Q"  # typed into whatever has the focus at start; the memo's text has none
 
-# Each scenario is a list of steps, run in order on a freshly started program:
-#   ("start",)              the main window as it comes up, the memo focused
-#   ("open", how)           "click" the main window's button, or "space" (it has the focus)
-#   ("active",)             the product window is the one the window manager shows as active
-#   ("selected", text)      Ctrl+C alone copies text: it is focused and wholly selected
-#   ("keys", key...)        keys pressed in the product window
-#   ("type", text)          typed into the product window
-#   ("text", text)          Ctrl+A, Ctrl+C copies text, and the product window is still there
-#   ("confirm", how)        "mouse", or Tab to the button and "space" or "enter"
-#   ("close", how)          the product window's "close box" or "alt+F4"
-#   ("main", text)          the main window's edit box holds text (clicked, copied out)
-#   ("end", how)            the main window's "close box" or "alt+F4": exit code 0
-SCENARIOS = {
-    "start": [
-        ("start",),
-        ("end", "close box"),
-    ],
-    "enter_and_esc_do_nothing": [
-        ("open", "click"),
-        ("selected", OFFERED_NAME),
-        ("keys", "Return"),
-        ("keys", "Escape"),
-        ("text", OFFERED_NAME),
-        ("close", "close box"),
-        ("main", FIRST_TEXT),
-        ("end", "alt+F4"),
-    ],
-    "alt_f4_closes_and_passes_nothing": [
-        ("open", "click"),
-        ("active",),
-        ("type", "不要这个"),
-        ("close", "alt+F4"),
-        ("open", "space"),
-        ("selected", OFFERED_NAME),
-        ("close", "close box"),
-        ("main", FIRST_TEXT),
-        ("end", "close box"),
-    ],
-    "confirm_what_is_offered": [
-        ("open", "click"),
-        ("confirm", "mouse"),
-        ("main", OFFERED_NAME),
-        ("end", "alt+F4"),
-    ],
-    "confirm_by_mouse": [
-        ("open", "click"),
-        ("type", "ABC车床"),
-        ("text", "ABC车床"),
-        ("confirm", "mouse"),
-        ("open", "space"),
-        ("selected", OFFERED_NAME),
-        ("close", "close box"),
-        ("main", "ABC车床"),
-        ("end", "alt+F4"),
-    ],
-    "confirm_by_space": [
-        ("open", "click"),
-        ("type", "Lathe 7"),
-        ("confirm", "space"),
-        ("open", "space"),
-        ("selected", OFFERED_NAME),
-        ("close", "close box"),
-        ("main", "Lathe 7"),
-        ("end", "close box"),
-    ],
-    "confirm_by_enter": [
-        ("open", "click"),
-        ("type", "数控铣床002"),
-        ("confirm", "enter"),
-        ("main", "数控铣床002"),
-        ("end", "alt+F4"),
-    ],
-    "every_request_starts_afresh": [
-        ("open", "click"),
-        ("type", "车床一号"),
-        ("confirm", "enter"),
-        ("open", "space"),
-        ("selected", OFFERED_NAME),
-        ("type", "车床二号"),
-        ("close", "close box"),
-        ("open", "space"),
-        ("selected", OFFERED_NAME),
-        ("type", "车床三号"),
-        ("close", "close box"),
-        ("open", "space"),
-        ("selected", OFFERED_NAME),
-        ("confirm", "mouse"),
-        ("main", OFFERED_NAME),
-        ("end", "close box"),
-    ],
-}
+# The scenarios, shared with the web program's tests: scenarios.json says what each step does.
+with open(os.path.join(xdesktop.HERE, "scenarios.json"), encoding="utf-8") as table:
+    SCENARIOS = json.load(table)["scenarios"]
+# The table names keys as a browser does; xdotool's names where they differ.
+KEYS = {"Enter": "Return"}
 
 
 def icon_pixels(size):
@@ -237,7 +152,7 @@ class ScenarioTestCase(unittest.TestCase):
         self.assertEqual(self.display.copy_text(keys=("ctrl+c",)), text)
 
     def step_keys(self, *keys):
-        self.display.key(*keys)
+        self.display.key(*(KEYS.get(k, k) for k in keys))
 
     def step_type(self, text):
         self.display.type(text)
@@ -245,8 +160,18 @@ class ScenarioTestCase(unittest.TestCase):
     def step_text(self, text):
         # The X server delivers input in order: once this copy is done, the keys before it
         # have been handled too.
-        self.assertEqual(self.display.copy_text(), text)
+        self.assertEqual(self.copy_text(), text)
         self.assertEqual(self.program.windows(), [self.main, self.product])
+
+    def copy_text(self, window=None, edit=None):
+        """The focused edit's text (or edit's in window), copied out. An empty edit copies
+        nothing, so there the marker is typed at its end, copied alone and taken back."""
+        d = self.display
+        text = d.copy_text(window, edit, keys=("End", MARKER, "ctrl+a", "ctrl+c"))
+        d.key("End", "BackSpace")
+        if not text.endswith(MARKER):
+            self.fail(f"the marker typed did not reach the edit: {text!r}")
+        return text[:-len(MARKER)]
 
     def step_confirm(self, how):
         d = self.display
@@ -269,7 +194,7 @@ class ScenarioTestCase(unittest.TestCase):
         self.product = None
 
     def step_main(self, text):
-        self.assertEqual(self.display.copy_text(self.main, MAIN_EDIT), text)
+        self.assertEqual(self.copy_text(self.main, MAIN_EDIT), text)
 
     def step_end(self, how):
         d = self.display

@@ -1,7 +1,7 @@
 // What the browser tests and bench/run-web.sh share: a static server for the site folder, the
 // system's Chromium driven by playwright-core, and reading what a screen reader reads.
 import { createServer } from 'node:http';
-import { createReadStream, existsSync, statSync } from 'node:fs';
+import { createReadStream, existsSync, readFileSync, statSync } from 'node:fs';
 import { createRequire } from 'node:module';
 import path from 'node:path';
 
@@ -15,10 +15,11 @@ const TYPES = {
 };
 
 // Serves files from the first of roots that has them, on a free port of 127.0.0.1, uncompressed
-// and uncached, so that every load brings every byte. `types` maps an extension to the media
-// type to send in place of the right one, as a misconfigured server does. Resolves to
-// { url, close() }.
-export function serve(roots, { types = {} } = {}) {
+// and uncached, so that every load brings every byte. With inject, every HTML page gets that
+// script first in its head (for an engine that reports no console messages itself). `types`
+// maps an extension to the media type to send in place of the right one, as a misconfigured
+// server does. Resolves to { url, close() }.
+export function serve(roots, { inject, types = {} } = {}) {
   const server = createServer((req, res) => {
     let rel;
     try {
@@ -32,6 +33,12 @@ export function serve(roots, { types = {} } = {}) {
       const file = path.join(root, path.normalize(rel));
       if (!file.startsWith(path.resolve(root) + path.sep)) continue;
       if (existsSync(file) && statSync(file).isFile()) {
+        if (inject && path.extname(file) === '.html') {
+          const page = readFileSync(file, 'utf8').replace(/<head>/i, (head) => `${head}<script>${inject}</script>`);
+          res.writeHead(200, { 'Content-Type': TYPES['.html'], 'Cache-Control': 'no-store' });
+          res.end(req.method === 'HEAD' ? undefined : page);
+          return;
+        }
         res.writeHead(200, {
           'Content-Type': types[path.extname(file)] || TYPES[path.extname(file)] || 'application/octet-stream',
           'Content-Length': statSync(file).size,

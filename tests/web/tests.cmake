@@ -1,20 +1,28 @@
-# The served page in the system's Chromium (tests/web/, node with playwright-core from
-# tests/web/package.json): the end-to-end table and the checks, the page's weight, and the
-# same table against bench/'s plain page, so that the benchmarks compare like with like.
-# Each skips (exit code 77) only where Chromium is not installed.
+# The served page in real browser engines (tests/web/, node with playwright-core and
+# puppeteer-core from tests/web/package.json): the end-to-end table and the checks in Chromium,
+# Firefox and WebKit, each driven through its module in tests/web/drivers/; the page's weight;
+# and the same table in Chromium against bench/'s plain page, so that the benchmarks compare like
+# with like. Each skips (exit code 77) only where its engine is not installed.
 find_program(PRODUCTDEMO_NODE node NO_CMAKE_FIND_ROOT_PATH)
 if(NOT PRODUCTDEMO_NODE)
   message(FATAL_ERROR "The web program's tests need node: scripts/install-deps.sh web")
 endif()
 set(web_tests ${CMAKE_SOURCE_DIR}/tests/web)
 set(site ${CMAKE_BINARY_DIR}/site)
-add_test(NAME web.e2e COMMAND ${PRODUCTDEMO_NODE} ${web_tests}/e2e.mjs --site ${site})
+foreach(engine chromium firefox webkit)
+  add_test(NAME web.e2e.${engine}
+           COMMAND ${PRODUCTDEMO_NODE} ${web_tests}/e2e.mjs --engine ${engine} --site ${site})
+endforeach()
 add_test(NAME web.e2e.reference
-         COMMAND ${PRODUCTDEMO_NODE} ${web_tests}/e2e.mjs
+         COMMAND ${PRODUCTDEMO_NODE} ${web_tests}/e2e.mjs --engine chromium
                  --site ${CMAKE_SOURCE_DIR}/bench/reference_web --site ${CMAKE_SOURCE_DIR}/res/icon)
 add_test(NAME web.page_weight COMMAND ${PRODUCTDEMO_NODE} ${web_tests}/page-weight.mjs --site ${site})
-set_tests_properties(web.e2e web.e2e.reference PROPERTIES LABELS e2e TIMEOUT 600 SKIP_RETURN_CODE 77)
+set_tests_properties(web.e2e.chromium web.e2e.firefox web.e2e.webkit web.e2e.reference
+                     PROPERTIES LABELS e2e TIMEOUT 600 SKIP_RETURN_CODE 77)
 set_tests_properties(web.page_weight PROPERTIES LABELS "e2e;weight" TIMEOUT 120 SKIP_RETURN_CODE 77)
+# ./run.sh --web's server: compression, validators, types, 127.0.0.1 alone.
+add_test(NAME web.server COMMAND /usr/bin/python3 ${web_tests}/test_serve_web.py)
+set_tests_properties(web.server PROPERTIES LABELS unit TIMEOUT 60)
 
 # What the page says when the program cannot start: each fault on a copy of the site. One fault is
 # a program that fails after it has started (StartupFault.cpp), built as ProductDemo beside the

@@ -1,0 +1,122 @@
+// Debian's firefox-esr over WebDriver BiDi, which it has built in (no geckodriver), through
+// puppeteer-core (see README.md here for the calls every driver has).
+import { existsSync } from 'node:fs';
+import { createRequire } from 'node:module';
+import path from 'node:path';
+import { chord, pageScript } from './common.mjs';
+
+export const engine = 'firefox';
+export const FIREFOX = process.env.FIREFOX || '/usr/bin/firefox-esr';
+export const cannot = {
+  heap: 'Firefox over WebDriver BiDi reports no DOM node, listener or heap counts',
+};
+
+const HERE = path.dirname(new URL(import.meta.url).pathname);
+
+function puppeteer() {
+  const require = createRequire(path.join(HERE, '../package.json'));
+  return require('puppeteer-core');
+}
+
+export function missing() {
+  if (!existsSync(FIREFOX)) return `no Firefox at ${FIREFOX} (apt-get install firefox-esr)`;
+  try {
+    puppeteer();
+  } catch {
+    return `puppeteer-core is not installed in ${path.dirname(HERE)}: run scripts/install-deps.sh web`;
+  }
+  return null;
+}
+
+// Firefox gives the focus (document.hasFocus) to one window of a browser at a time, and the
+// program takes keys only where the page has it: each page is a Firefox of its own, so that
+// pages can run side by side. Its tabs (openTab) share that Firefox, as tabs do.
+export async function launch() {
+  const running = new Set();
+  return {
+    async newPage({ width = 1024, height = 768, touch = false, scale = 1 } = {}) {
+      const browser = await puppeteer().launch({
+        browser: 'firefox', protocol: 'webDriverBiDi', executablePath: FIREFOX, headless: true,
+      });
+      running.add(browser);
+      // (the tab that Firefox starts with never gets the focus; a new one does)
+      const first = await browser.newPage();
+      const viewport = { width, height, deviceScaleFactor: scale, hasTouch: touch, isMobile: touch };
+      const page = await Page.start(first, viewport, async () => {
+        running.delete(browser);
+        await browser.close();
+      });
+      return page;
+    },
+    close: () => Promise.all([...running].map((b) => b.close())),
+  };
+}
+
+// The names that Puppeteer's BiDi keyboard does not know itself.
+const KEYS = { Space: ' ', A: 'a' };
+
+class Page {
+  // onClose: what closing the page ends besides (its browser, for the first page).
+  static async start(page, viewport, onClose) {
+    await page.setViewport(viewport);
+    const opened = new Page(page, onClose);
+    opened.viewport = viewport;
+    return opened;
+  }
+
+  constructor(page, onClose) {
+    this.page = page;
+    this.onClose = onClose;
+    this.reported = [];
+    page.on('console', (m) => {
+      if (m.type() === 'error' || m.type() === 'warn') this.reported.push(`console ${m.type()}: ${m.text()}`);
+    });
+    page.on('pageerror', (e) => this.reported.push(`script error: ${e.message}`));
+    page.on('requestfailed', (r) => this.reported.push(`request failed: ${r.url()} ${r.failure()?.errorText}`));
+    page.on('response', (r) => {
+      if (r.status() >= 400) this.reported.push(`HTTP ${r.status()}: ${r.url()}`);
+    });
+  }
+
+  async goto(url) { await this.page.goto(url); }
+  evaluate(fn, ...args) { return this.page.evaluate(pageScript(fn, args)); }
+
+  // BiDi's locateNodes straight away (what ::-p-aria() runs too, but at a third of the time);
+  // the nodes it returns are made handles as Puppeteer's own queries make them.
+  async locate(role, name, within) {
+    const frame = this.page.mainFrame();
+    const root = await this.page.$('html');
+    const query = async (starts, [r, n]) => (await Promise.all(starts.map((start) => frame.locateNodes(start,
+      { type: 'accessibility', value: n === undefined ? { role: r } : { role: r, name: n } }))))
+      .flat().map((node) => root.constructor.from(node, root.realm));
+    const scopes = within ? await query([root], within) : [root];
+    const found = await query(scopes, [role, name]);
+    return Promise.all(found.map((h) => h.evaluate((e) => {
+      const r = e.getBoundingClientRect();
+      return { x: r.x, y: r.y, width: r.width, height: r.height, focused: document.activeElement === e, value: e.value };
+    })));
+  }
+
+  click(x, y) { return this.page.mouse.click(x, y); }
+  tap(x, y) { return this.page.touchscreen.tap(x, y); }
+
+  async press(key) {
+    const { held, key: last } = chord(key);
+    for (const k of held) await this.page.keyboard.down(k);
+    await this.page.keyboard.press(KEYS[last] || last);
+    for (const k of held.reverse()) await this.page.keyboard.up(k);
+  }
+
+  type(text) { return this.page.keyboard.type(text); }
+
+  // As Puppeteer's own sendCharacter does over BiDi, but the whole text at once.
+  insertText(text) {
+    return this.evaluate((t) => { document.execCommand('insertText', false, t); }, text);
+  }
+
+  screenshot() { return this.page.screenshot(); }
+  async problems() { return [...this.reported]; }
+  bringToFront() { return this.page.bringToFront(); }
+  async openTab() { return Page.start(await this.page.browser().newPage(), this.viewport); }
+  async close() { await (this.onClose ? this.onClose() : this.page.close()); }
+}

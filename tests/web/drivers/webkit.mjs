@@ -1,0 +1,218 @@
+// Debian's webkit2gtk-driver: WebKitWebDriver starts a MiniBrowser on a private Xvfb display and
+// speaks W3C WebDriver over HTTP on 127.0.0.1, driven with plain fetch (see README.md here for
+// the calls every driver has). Each page is a session of its own (its own MiniBrowser window).
+import { spawn } from 'node:child_process';
+import { existsSync } from 'node:fs';
+import { createServer } from 'node:net';
+import { RECORDER, chord, pageScript, recorded } from './common.mjs';
+
+export const engine = 'webkit';
+export const WEBKIT_DRIVER = process.env.WEBKIT_DRIVER || '/usr/bin/WebKitWebDriver';
+export const MIN_WIDTH = 447;
+export const cannot = {
+  phone: `MiniBrowser will not make its viewport narrower than ${MIN_WIDTH} px, nor emulate a device pixel ratio`,
+  tabs: 'each WebKit page here is a MiniBrowser of its own (one WebDriver session drives one window at a time)',
+  tree: 'WebKit\'s WebDriver gives each element\'s computed role and label, not the tree, so what a modal window leaves out of it is seen in the DOM (inert)',
+  heap: 'WebKit\'s WebDriver reports no DOM node, listener or heap counts',
+};
+// WebKit has no console-log command: the test server puts this first in every page.
+export const inject = RECORDER;
+
+export function missing() {
+  if (!existsSync(WEBKIT_DRIVER)) return `no WebKitWebDriver at ${WEBKIT_DRIVER} (apt-get install webkit2gtk-driver)`;
+  if (!existsSync('/usr/bin/Xvfb')) return 'no Xvfb, which MiniBrowser needs (apt-get install xvfb)';
+  return null;
+}
+
+const ELEMENT = 'element-6066-11e4-a52e-4f735466cecf';
+const KEYS = {
+  Tab: '\uE004', Enter: '\uE007', Space: ' ', Escape: '\uE00C', Delete: '\uE017', End: '\uE010',
+  Shift: '\uE008', Control: '\uE009', A: 'a',
+};
+
+// A private X display for the MiniBrowsers; Xvfb picks a free number itself (-displayfd).
+async function startXvfb() {
+  const xvfb = spawn('Xvfb', ['-displayfd', '3', '-screen', '0', '1600x1200x24', '-nolisten', 'tcp', '-noreset'],
+    { stdio: ['ignore', 'ignore', 'pipe', 'pipe'] });
+  let number = '';
+  let log = '';
+  xvfb.stderr.on('data', (d) => { log += d; });
+  for await (const chunk of xvfb.stdio[3]) {
+    number += chunk;
+    if (number.includes('\n')) break;
+  }
+  if (!/^\d+\n/.test(number)) throw new Error(`Xvfb did not start: ${log}`);
+  return { display: `:${number.trim()}`, stop: () => xvfb.kill() };
+}
+
+function freePort() {
+  return new Promise((resolve, reject) => {
+    const server = createServer().once('error', reject).listen(0, '127.0.0.1', () => {
+      const { port } = server.address();
+      server.close(() => resolve(port));
+    });
+  });
+}
+
+const pause = (ms) => new Promise((r) => setTimeout(r, ms));
+
+// One X display per page: X gives the keyboard focus to one window of a display at a time,
+// and the program takes keys only where its page has the focus (document.hasFocus).
+export async function launch() {
+  const pages = new Set();
+  return {
+    async newPage({ width = 1024, height = 768, scale = 1 } = {}) {
+      if (width < MIN_WIDTH || scale !== 1) throw new Error(`WebKit: ${cannot.phone}`);
+      const x = await startXvfb();
+      let page;
+      try {
+        page = await Page.start(x.display);
+      } catch (e) {
+        x.stop();
+        throw e;
+      }
+      pages.add(page);
+      page.onClose = () => {
+        pages.delete(page);
+        x.stop();
+      };
+      await page.resize(width, height);
+      return page;
+    },
+    close: () => Promise.all([...pages].map((p) => p.close())),
+  };
+}
+
+class Page {
+  static async start(display) {
+    const port = await freePort();
+    const driver = spawn(WEBKIT_DRIVER, [`--port=${port}`, '--host=127.0.0.1'],
+      { env: { ...process.env, DISPLAY: display }, stdio: ['ignore', 'ignore', 'pipe'] });
+    let log = '';
+    driver.stderr.on('data', (d) => { log += d; });
+    const base = `http://127.0.0.1:${port}`;
+    for (let i = 0; ; i++) {
+      try {
+        await fetch(`${base}/status`);
+        break;
+      } catch {
+        if (i > 200 || driver.exitCode !== null) throw new Error(`WebKitWebDriver did not start: ${log}`);
+        await pause(25);
+      }
+    }
+    const page = new Page(driver, base);
+    const { sessionId } = await page.call('POST', '/session', { capabilities: { alwaysMatch: {} } });
+    page.session = `/session/${sessionId}`;
+    return page;
+  }
+
+  constructor(driver, base) {
+    this.driver = driver;
+    this.base = base;
+  }
+
+  async call(method, where, body) {
+    const response = await fetch(this.base + where, {
+      method, headers: { 'content-type': 'application/json; charset=utf-8' },
+      body: body === undefined ? undefined : JSON.stringify(body),
+    });
+    const { value } = await response.json();
+    if (value && value.error) throw new Error(`WebKit ${where.replace(/.*\//, '')}: ${value.error}: ${value.message}`);
+    return value;
+  }
+
+  cmd(method, where, body) { return this.call(method, this.session + where, body); }
+
+  // The window is sized so that the viewport (not the window with its toolbar) is the size asked.
+  async resize(width, height) {
+    await this.cmd('POST', '/window/rect', { width, height });
+    const [w, h] = await this.evaluate(() => [innerWidth, innerHeight]);
+    if (w !== width || h !== height) await this.cmd('POST', '/window/rect', { width: 2 * width - w, height: 2 * height - h });
+  }
+
+  async goto(url) { await this.cmd('POST', '/url', { url }); }
+
+  evaluate(fn, ...args) {
+    return this.cmd('POST', '/execute/sync', { script: `return ${pageScript(fn, args)};`, args: [] });
+  }
+
+  // Candidates by the DOM's ARIA role (explicit, or the element's own), each confirmed with
+  // WebKit's computed role and label.
+  async locate(role, name, within) {
+    let scopes = [null];
+    if (within) scopes = (await this.locate(...within)).map((s) => s.ref);
+    const found = [];
+    for (const scope of scopes) {
+      const candidates = await this.cmd('POST', '/execute/sync', {
+        script: `const [scope, role] = arguments;
+          const implicit = (e) => {
+            const t = e.localName;
+            if (t === 'button' || (t === 'input' && ['button', 'submit', 'reset'].includes(e.type))) return 'button';
+            if (t === 'textarea' || (t === 'input' && ['text', 'search', 'email', 'tel', 'url', ''].includes(e.type))) return 'textbox';
+            if (t === 'dialog') return 'dialog';
+            return '';
+          };
+          return [...(scope || document).querySelectorAll('*')]
+            .filter((e) => (e.getAttribute('role') || implicit(e)) === role && e.checkVisibility())
+            .map((e) => { const r = e.getBoundingClientRect();
+              return [e, { x: r.x, y: r.y, width: r.width, height: r.height, focused: document.activeElement === e, value: e.value }]; });`,
+        args: [scope, role],
+      });
+      for (const [ref, box] of candidates) {
+        const id = ref[ELEMENT];
+        const [computedRole, label] = await Promise.all([
+          this.cmd('GET', `/element/${id}/computedrole`), this.cmd('GET', `/element/${id}/computedlabel`)]);
+        if (computedRole === role && (name === undefined || label === name)) found.push({ ...box, ref });
+      }
+    }
+    return found;
+  }
+
+  actions(...sources) { return this.cmd('POST', '/actions', { actions: sources }); }
+
+  async pointer(type, x, y) {
+    await this.actions({
+      type: 'pointer', id: type, parameters: { pointerType: type },
+      actions: [{ type: 'pointerMove', x: Math.round(x), y: Math.round(y), origin: 'viewport' },
+        { type: 'pointerDown', button: 0 }, { type: 'pointerUp', button: 0 }],
+    });
+  }
+
+  click(x, y) { return this.pointer('mouse', x, y); }
+  tap(x, y) { return this.pointer('touch', x, y); }
+
+  keys(values) {
+    return this.actions({ type: 'key', id: 'keyboard', actions: values });
+  }
+
+  press(key) {
+    const { held, key: last } = chord(key);
+    const value = (k) => KEYS[k] || k;
+    return this.keys([...held.map((k) => ({ type: 'keyDown', value: value(k) })),
+      { type: 'keyDown', value: value(last) }, { type: 'keyUp', value: value(last) },
+      ...held.reverse().map((k) => ({ type: 'keyUp', value: value(k) }))]);
+  }
+
+  type(text) {
+    return this.keys([...text].flatMap((c) => [{ type: 'keyDown', value: c }, { type: 'keyUp', value: c }]));
+  }
+
+  insertText(text) {
+    return this.evaluate((t) => { document.execCommand('insertText', false, t); }, text);
+  }
+
+  async screenshot() { return Buffer.from(await this.cmd('GET', '/screenshot'), 'base64'); }
+  problems() { return this.evaluate(recorded); }
+  async bringToFront() {}
+
+  async close() {
+    if (this.closed) return;
+    this.closed = true;
+    try {
+      await this.cmd('DELETE', '');
+    } finally {
+      this.driver.kill();
+      this.onClose?.();
+    }
+  }
+}

@@ -1,30 +1,34 @@
 // When the page cannot start, it says so: each fault on a copy of the site that has that one
-// fault, loaded in the system's Chromium and read through the accessibility tree, as a screen
-// reader reads it. Each must leave one line in an alert and no window of the program; a normal
-// start, and a server that sends ProductDemo.wasm with the wrong media type, show no alert and
-// log nothing.
+// fault, loaded in a real browser engine and found through the engine's accessibility, as a
+// screen reader finds it. Each must leave one line in an alert and no window of the program; a
+// normal start, and a server that sends ProductDemo.wasm with the wrong media type, show no alert
+// and report no problem. Each engine is driven through its module in drivers/.
 //
-//   node tests/web/startup.mjs --site build-web/site --failing-program build-web/startup-fault
+//   node tests/web/startup.mjs [--engine chromium|firefox|webkit] --site build-web/site
+//                              --failing-program build-web/startup-fault
 //
-// Exit code 77 when Chromium is not installed.
+// Exit code 77 when the engine is not installed.
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { cpSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import { parseArgs } from 'node:util';
-import { CHROMIUM, SKIP, axTree, haveChromium, launch, serve, walk } from './lib.mjs';
+import { SKIP, axTree, launch as launchChromium, serve, walk } from './lib.mjs';
 
 const HERE = path.dirname(new URL(import.meta.url).pathname);
 const { values: options } = parseArgs({
   options: {
+    engine: { type: 'string', default: 'chromium' },
     site: { type: 'string', default: path.join(HERE, '../../build-web/site') },
     'failing-program': { type: 'string', default: path.join(HERE, '../../build-web/startup-fault') },
   },
   strict: false,
 });
-if (!haveChromium()) {
-  console.log(`SKIP: no Chromium at ${CHROMIUM} (apt-get install chromium)`);
+const driver = await import(`./drivers/${options.engine}.mjs`);
+const notHere = driver.missing();
+if (notHere) {
+  console.log(`SKIP: ${notHere}`);
   process.exit(SKIP);
 }
 
@@ -45,6 +49,13 @@ function damageLayout(dir) {
   assert.ok(at >= 0 && bytes.indexOf(LAYOUT_GOOD, at + 1) < 0, `${LAYOUT_GOOD} once in ProductDemo.wasm`);
   bytes.write(LAYOUT_BAD, at);
   writeFileSync(file, bytes);
+}
+
+// A browser without WebAssembly, old or with it turned off by policy: the page's first script
+// takes it away before anything else runs.
+function withoutWebAssembly(dir) {
+  const file = path.join(dir, 'index.html');
+  writeFileSync(file, readFileSync(file, 'utf8').replace(/<head>/i, '$&<script>delete window.WebAssembly;</script>'));
 }
 
 function takeFailingProgram(dir) {
@@ -68,18 +79,24 @@ const FAULTS = [
   {
     name: 'index.html opened as a file, with no server',
     file: true,
+    // Firefox lets a page from a file fetch the files beside it: there it starts.
+    startsIn: ['firefox'],
     says: 'ProductDemo cannot start from a file: the browser fetches ProductDemo.wasm only ' +
           'from a web server; serve the folder of this page (./run.sh --web does).',
   },
   {
     name: 'the browser has no WebAssembly',
-    init: () => { delete globalThis.WebAssembly; },
+    site: withoutWebAssembly,
     says: 'ProductDemo cannot start: this browser runs no WebAssembly, or it is turned off; ' +
           'open the page in a current browser that allows it.',
   },
   {
     name: 'JavaScript is turned off',
-    context: { javaScriptEnabled: false },
+    noScript: true,
+    cannot: {
+      firefox: 'the Firefox driver cannot turn JavaScript off',
+      webkit: 'the WebKit driver cannot turn JavaScript off',
+    },
     says: 'ProductDemo needs JavaScript: turn it on for this page and reload it.',
   },
   {
@@ -104,46 +121,42 @@ const FAULTS = [
 ];
 
 let browser;
-before(async () => { browser = await launch(); });
+before(async () => { browser = await driver.launch(); });
 after(async () => { await browser?.close(); });
 
-// Serves a copy of the site, changed by `change`, and opens it in a fresh context. Resolves to
-// { page, problems, close() }: problems are the page's script errors and console errors and
-// warnings.
-async function open({ change, types, context: contextOptions, init, query = '', file = false } = {}) {
+// Serves a copy of the site, changed by `change`, and opens it in a page of its own. Resolves to
+// { page, close() }.
+async function open({ change, types, query = '', file = false } = {}) {
   const dir = mkdtempSync(path.join(os.tmpdir(), 'pd-startup-'));
   cpSync(options.site, dir, { recursive: true });
   if (change) change(dir);
-  const server = await serve([dir], { types });
-  const context = await browser.newContext(contextOptions);
-  if (init) await context.addInitScript(init);
-  const page = await context.newPage();
-  const problems = [];
-  page.on('console', (m) => {
-    if (m.type() === 'error' || m.type() === 'warning') problems.push(`console ${m.type()}: ${m.text()}`);
-  });
-  page.on('pageerror', (e) => problems.push(`script error: ${e.message}`));
+  const server = await serve([dir], { types, inject: driver.inject });
+  const page = await browser.newPage();
   await page.goto(file ? `file://${dir}/index.html` : server.url + query);
   return {
-    page, problems,
+    page,
     close: async () => {
-      await context.close();
+      await page.close();
       await server.close();
       rmSync(dir, { recursive: true, force: true });
     },
   };
 }
 
-// What a screen reader finds: the text of each alert, and the windows (dialogs) and boxes.
+// What the page shows: the text of each alert that has any, found as the engine's accessibility
+// finds alerts; the program's windows and error boxes that are there.
 async function read(page) {
-  const tree = await axTree(page);
-  const text = (node) => [...walk(node)].filter((n) => n.role === 'StaticText').map((n) => n.name).join('');
-  const nodes = [...walk(tree)];
-  return {
-    alerts: nodes.filter((n) => n.role === 'alert').map(text).filter((t) => t !== ''),
-    windows: nodes.filter((n) => n.role === 'dialog').map((n) => n.name),
-    boxes: nodes.filter((n) => n.role === 'alertdialog').map((n) => ({ name: n.name, text: n.description })),
-  };
+  const located = (await page.locate('alert')).filter((a) => a.height > 0).length;
+  const dom = await page.evaluate(() => ({
+    alerts: [...document.querySelectorAll('[role=alert]')].map((e) => e.textContent).filter((t) => t !== ''),
+    windows: document.querySelectorAll('.pd-window:not(.pd-hidden)').length,
+    left: document.querySelectorAll('.pd-window, .pd-errorbox').length,
+    boxes: [...document.querySelectorAll('[role=alertdialog]')].map((box) => ({
+      name: document.getElementById(box.getAttribute('aria-labelledby')).textContent,
+      text: document.getElementById(box.getAttribute('aria-describedby')).textContent,
+    })),
+  }));
+  return { ...dom, located };
 }
 
 async function until(page, what, check) {
@@ -152,31 +165,86 @@ async function until(page, what, check) {
     const seen = await read(page);
     if (check(seen)) return seen;
     if (Date.now() > deadline) assert.fail(`${what}: the page shows ${JSON.stringify(seen)}`);
-    await page.waitForTimeout(50);
+    await new Promise((resolve) => setTimeout(resolve, 50));
   }
 }
 
-describe('a page that cannot start says why', () => {
+async function click(page, role, name, within) {
+  const [target] = await page.locate(role, name, within);
+  assert.ok(target, `${role} ${name}`);
+  await page.click(target.x + target.width / 2, target.y + target.height / 2);
+}
+
+// With JavaScript turned off nothing of the page's scripts runs, so this one is read in Chromium
+// through Playwright, which can turn it off, and from the tree that Chromium gives a screen reader.
+async function readWithoutScripts() {
+  const chromium = await launchChromium();
+  const dir = mkdtempSync(path.join(os.tmpdir(), 'pd-startup-'));
+  cpSync(options.site, dir, { recursive: true });
+  const server = await serve([dir]);
+  try {
+    const context = await chromium.newContext({ javaScriptEnabled: false });
+    const page = await context.newPage();
+    await page.goto(server.url);
+    const nodes = [...walk(await axTree(page))];
+    const text = (node) => [...walk(node)].filter((n) => n.role === 'StaticText').map((n) => n.name).join('');
+    return {
+      alerts: nodes.filter((n) => n.role === 'alert').map(text).filter((t) => t !== ''),
+      windows: nodes.filter((n) => n.role === 'dialog').length,
+    };
+  } finally {
+    await chromium.close();
+    await server.close();
+    rmSync(dir, { recursive: true, force: true });
+  }
+}
+
+// The program comes up and answers a click, with no alert and no problem reported.
+async function startsQuietly(page) {
+  const deadline = Date.now() + 20000;
+  const window = async (name) => {
+    while ((await page.locate('dialog', name)).length === 0) {
+      assert.ok(Date.now() < deadline, `${name} comes up`);
+      await new Promise((resolve) => setTimeout(resolve, 50));
+    }
+  };
+  await window('FrmMain');
+  await click(page, 'button', '获取产品名称');
+  await window('FrmProduct');
+  const seen = await read(page);
+  assert.deepEqual([seen.alerts, seen.located, seen.boxes], [[], 0, []]);
+  assert.deepEqual(await page.problems(), []);
+}
+
+describe(`a page that cannot start says why (${driver.engine})`, () => {
   for (const fault of FAULTS) {
-    test(fault.name, async () => {
-      const { page, close } = await open({ change: fault.site, context: fault.context, init: fault.init,
-                                             query: fault.query, file: fault.file });
+    const skip = fault.cannot?.[driver.engine] || false;
+    test(fault.name, { skip }, async () => {
+      if (fault.noScript) {
+        assert.deepEqual(await readWithoutScripts(), { alerts: [fault.says], windows: 0 });
+        return;
+      }
+      const { page, close } = await open({ change: fault.site, query: fault.query, file: fault.file });
       try {
+        if (fault.startsIn?.includes(driver.engine)) {
+          await startsQuietly(page);
+          return;
+        }
         if (fault.box) {
           // The program reports its failure as on the desktop, in its error box, over the main
           // window if that was up and over nothing of it if it was not; OK ends the program.
           const seen = await until(page, 'the error box', (s) => s.boxes.length > 0);
           assert.deepEqual(seen.boxes, [{ name: TITLE, text: fault.box }]);
-          // The box makes the windows inert, which takes them out of the tree.
-          assert.equal(await page.locator('.pd-window:not(.pd-hidden)').count(), fault.started ? 1 : 0);
+          assert.equal(seen.windows, fault.started ? 1 : 0);
           assert.deepEqual(seen.alerts, []);
-          await page.getByRole('button', { name: 'OK' }).click();
+          await click(page, 'button', 'OK', ['alertdialog', TITLE]);
         }
-        const seen = await until(page, 'the alert', (s) => s.alerts.length > 0);
+        // (read in the DOM and through the engine's accessibility, one after the other)
+        const seen = await until(page, 'the alert', (s) => s.alerts.length > 0 && s.located > 0);
         assert.deepEqual(seen.alerts, [fault.says]);
-        assert.deepEqual(seen.windows, [], 'no window of the program is left');
-        assert.deepEqual(seen.boxes, []);
-        assert.equal(await page.locator('.pd-window, .pd-errorbox').count(), 0);
+        assert.equal(seen.located, 1, 'the alert, as the engine\'s accessibility finds it');
+        assert.equal(seen.left, 0, 'no window or box of the program is left');
+        assert.equal((await page.locate('dialog')).length, 0);
       } finally {
         await close();
       }
@@ -184,7 +252,7 @@ describe('a page that cannot start says why', () => {
   }
 });
 
-describe('a page that starts says nothing of it', () => {
+describe(`a page that starts says nothing of it (${driver.engine})`, () => {
   const starts = [
     { name: 'served as built', types: {} },
     // The loader compiles it from its bytes then, as a misconfigured server cannot stream it.
@@ -192,15 +260,9 @@ describe('a page that starts says nothing of it', () => {
   ];
   for (const { name, types } of starts) {
     test(name, async () => {
-      const { page, problems, close } = await open({ types });
+      const { page, close } = await open({ types });
       try {
-        await page.getByRole('dialog', { name: 'FrmMain' }).waitFor();
-        await page.getByRole('button', { name: '获取产品名称' }).click();
-        await page.getByRole('dialog', { name: 'FrmProduct' }).waitFor();
-        const seen = await read(page);
-        assert.deepEqual(seen.alerts, []);
-        assert.deepEqual(seen.boxes, []);
-        assert.deepEqual(problems, []);
+        await startsQuietly(page);
       } finally {
         await close();
       }

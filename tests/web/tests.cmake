@@ -33,10 +33,12 @@ productdemo_add_program(startup_fault)
 target_link_options(startup_fault PRIVATE -sFILESYSTEM=0)
 set_target_properties(startup_fault PROPERTIES OUTPUT_NAME ProductDemo
                       RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/startup-fault)
-add_test(NAME web.startup
-         COMMAND ${PRODUCTDEMO_NODE} ${web_tests}/startup.mjs --site ${site}
-                 --failing-program ${CMAKE_BINARY_DIR}/startup-fault)
-set_tests_properties(web.startup PROPERTIES LABELS e2e TIMEOUT 300 SKIP_RETURN_CODE 77)
+foreach(engine chromium firefox webkit)
+  add_test(NAME web.startup.${engine}
+           COMMAND ${PRODUCTDEMO_NODE} ${web_tests}/startup.mjs --engine ${engine} --site ${site}
+                   --failing-program ${CMAKE_BINARY_DIR}/startup-fault)
+  set_tests_properties(web.startup.${engine} PROPERTIES LABELS e2e TIMEOUT 300 SKIP_RETURN_CODE 77)
+endforeach()
 
 # The numbers that WebDom.js and the program share agree, name by name (label unit).
 add_executable(web_names_tests ${web_tests}/WebNamesTest.cpp)

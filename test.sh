@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the three programs and runs every test: the Linux build, the same tests built with
 # Clang under AddressSanitizer, LeakSanitizer and UBSan, the Windows build under Wine, and the
-# web build in headless chromium.
+# web build in headless Chromium, Firefox and WebKit.
 # Installs what is missing first (see scripts/install-deps.sh; asks sudo when not root).
 set -euo pipefail
 cd "$(dirname "$0")"
@@ -38,7 +38,7 @@ cmake --build build-win32 -j "$jobs"
 ctest --test-dir build-win32 -j "$jobs" --output-on-failure
 
 # Debian's Emscripten needs these two to work offline (see ui/web/backend.cmake).
-step "Web build and tests in headless chromium"
+step "Web build and tests in headless Chromium, Firefox and WebKit"
 EMSDK_PYTHON=/usr/bin/python3 NODE_PATH=/usr/share/nodejs \
   cmake -S . -B build-web -G Ninja -DCMAKE_BUILD_TYPE=MinSizeRel \
         -DCMAKE_TOOLCHAIN_FILE=/usr/share/emscripten/cmake/Modules/Platform/Emscripten.cmake

@@ -5,8 +5,8 @@
 #
 #   scripts/screenshots.sh [--docs]
 #
-#   --docs            also refresh docs/programs.png and programs-144dpi.png, the pictures in
-#                     README.md
+#   --docs            also refresh docs/programs.png, programs-144dpi.png and web-phone.png (the
+#                     web program on a phone's screen), the pictures in README.md
 #   LINUX_BUILD       the Linux build folder, build unless set
 #   WINDOWS_BUILD     the Windows build folder, build-win32 unless set
 #   WEB_BUILD         the web build folder, build-web unless set
@@ -42,6 +42,9 @@ if [[ ! -f $web_build/CMakeCache.txt ]]; then
 fi
 cmake --build "$web_build" --target ProductDemo
 node tests/web/screenshot.mjs "$web_build/site" build/screenshots
+if [[ ${#docs[@]} -gt 0 ]]; then
+    cp build/screenshots/web-phone.png docs/web-phone.png
+fi
 
 # The host's python: Pillow (python3-pil) is Debian's, like the rest of the test tools.
 exec /usr/bin/python3 tests/e2e/screenshots.py --linux "$linux_build/ProductDemo" \

@@ -14,6 +14,7 @@ namespace ui {
 
 class TComponent;
 class TLayoutValue;
+struct TLayoutTarget;
 
 class TObject {
 public:
@@ -23,10 +24,11 @@ public:
     virtual ~TObject() = default;
 };
 
-// What a layout may write on an object of some class: one entry per property name.
+// What a layout may write on an object of some class: one entry per property name. `form`
+// is the form being read, for the values that name one of its handlers.
 struct TPropertyInfo {
     std::string_view Name;
-    void (*Write)(TComponent& target, const TLayoutValue& value);
+    void (*Write)(TComponent& target, const TLayoutValue& value, const TLayoutTarget& form);
 };
 
 // A published field of a form: binding succeeds only when the component has the field's type.

@@ -60,34 +60,29 @@ TCustomForm* TControl::ParentForm()
     return dynamic_cast<TCustomForm*>(control);
 }
 
-bool TControl::IsForm() const
-{
-    return dynamic_cast<const TCustomForm*>(this) != nullptr;
-}
-
 void TControl::SetBounds(int left, int top, int width, int height)
 {
     FLeft = left;
     FTop = top;
     FWidth = std::max(0, width);
     FHeight = std::max(0, height);
-    if (FPeer)
-        FPeer->SetBounds(FLeft, FTop, FWidth, FHeight);
+    if (TControlPeer* peer = Peer())
+        peer->SetBounds(FLeft, FTop, FWidth, FHeight);
     BoundsChanged();
 }
 
 void TControl::SetVisible(bool value)
 {
     FVisible = value;
-    if (FPeer && !IsForm())
-        FPeer->SetVisible(value);
+    if (TControlPeer* peer = Peer())
+        peer->SetVisible(value);
 }
 
 void TControl::SetEnabled(bool value)
 {
     FEnabled = value;
-    if (FPeer)
-        FPeer->SetEnabled(value);
+    if (TControlPeer* peer = Peer())
+        peer->SetEnabled(value);
 }
 
 String TControl::Text() const
@@ -98,8 +93,8 @@ String TControl::Text() const
 void TControl::SetText(const String& value)
 {
     FText = value;
-    if (FPeer)
-        FPeer->SetText(value);
+    if (TControlPeer* peer = Peer())
+        peer->SetText(value);
 }
 
 TFontSpec& TControl::FontForWrite()
@@ -110,8 +105,9 @@ TFontSpec& TControl::FontForWrite()
 
 void TControl::FontChanged()
 {
-    if (FPeer)
-        FPeer->SetFont(FFont);
+    // A form's window took the font when it was made; its controls get theirs each.
+    if (TControlPeer* peer = Peer())
+        peer->SetFont(FFont);
     if (auto* self = dynamic_cast<TWinControl*>(this))
         for (TControl* child : self->FControls)
             if (child->FParentFont)
@@ -140,10 +136,11 @@ void TControl::ChangeScale(int m, int d)
         FFont.Height = MulDiv(FFont.Height, m, d);
     else if (FParent != nullptr)
         FFont = FParent->Font();
-    if (FPeer) {
-        FPeer->SetBounds(FLeft, FTop, FWidth, FHeight);
-        FPeer->SetFont(FFont);
+    if (TControlPeer* peer = Peer()) {
+        peer->SetBounds(FLeft, FTop, FWidth, FHeight);
+        peer->SetFont(FFont);
     }
+    BoundsChanged();
 }
 
 void TControl::CreatePeer(TFormPeer& /*parentWindow*/) {}
@@ -151,16 +148,16 @@ void TControl::CreatePeer(TFormPeer& /*parentWindow*/) {}
 void TControl::DestroyPeer()
 {
     FPeer.reset();
+    FControlPeer = nullptr;
 }
 
 void TControl::AssignPeerState()
 {
-    FPeer->SetFont(FFont);
-    FPeer->SetText(FText);
-    FPeer->SetBounds(FLeft, FTop, FWidth, FHeight);
-    FPeer->SetEnabled(FEnabled);
-    if (!IsForm())
-        FPeer->SetVisible(FVisible);
+    FControlPeer->SetFont(FFont);
+    FControlPeer->SetText(FText);
+    FControlPeer->SetBounds(FLeft, FTop, FWidth, FHeight);
+    FControlPeer->SetEnabled(FEnabled);
+    FControlPeer->SetVisible(FVisible);
 }
 
 const TClassInfo& TControl::StaticClass()
@@ -235,10 +232,11 @@ void TWinControl::SetFocus()
 {
     if (!CanFocus())
         throw EInvalidOperation(u"Cannot focus a disabled or invisible window");
-    if (TCustomForm* form = ParentForm(); form != nullptr && form != this)
+    TCustomForm* form = ParentForm();
+    if (form != this)
         form->SetActiveControl(this);
-    else
-        Peer()->SetFocus();
+    else  // a form's focus is its window's activation, which then focuses its active control
+        form->FormPeer()->Activate();
 }
 
 bool TWinControl::Focused() const
@@ -310,6 +308,33 @@ const TClassInfo& TWinControl::StaticClass()
     return info;
 }
 
+void TCustomForm::SetText(const String& value)
+{
+    FText = value;
+    if (TFormPeer* window = FormPeer())
+        window->SetCaption(value);
+}
+
+void TCustomForm::SetEnabled(bool value)
+{
+    TWinControl::SetEnabled(value);
+    if (TFormPeer* window = FormPeer())
+        window->SetEnabled(value);
+}
+
+void TCustomForm::AssignPeerState()
+{
+    FFormPeer->SetCaption(FText);
+    FFormPeer->SetClientSize(Width(), Height());
+    FFormPeer->SetEnabled(Enabled());
+}
+
+void TCustomForm::BoundsChanged()
+{
+    if (TFormPeer* window = FormPeer())
+        window->SetClientSize(Width(), Height());
+}
+
 namespace LayoutProps {
 
 namespace {
@@ -363,16 +388,32 @@ int CharsetByName(const TLayoutValue& value)
     throw ELayoutError(u"unknown charset '" + FromUtf8(value.AsIdentifier()) + u"'");
 }
 
-TControl& AsControl(TComponent& target)
+TColor Color(const TLayoutValue& value)
 {
-    return static_cast<TControl&>(target);
+    return ColorByName(value.AsIdentifier());
 }
 
-void ChangeFont(TComponent& target, void (*change)(TFontSpec&, const TLayoutValue&),
-                const TLayoutValue& value)
+String FontName(const TLayoutValue& value)
 {
-    TControl& control = AsControl(target);
-    change(control.FontForWrite(), value);
+    if (value.AsString().empty() || value.AsString().size() > 31)
+        throw ELayoutError(u"a font name has 1 to 31 characters");
+    return value.AsString();
+}
+
+int FontStyles(const TLayoutValue& value)
+{
+    if (value.Kind != TLayoutValue::TKind::Set)
+        throw ELayoutError(u"expected a set in [ ]");
+    return StylesByName(value.SetItems);
+}
+
+// A font property: writing it makes the control stop following its parent's font.
+template <auto Field, auto Read>
+void FontProperty(TComponent& target, const TLayoutValue& value, const TLayoutTarget& /*form*/)
+{
+    auto& control = static_cast<TControl&>(target);
+    TFontSpec& font = control.FontForWrite();
+    font.*Field = Read(value);
     control.FontChanged();
 }
 }  // namespace
@@ -380,89 +421,27 @@ void ChangeFont(TComponent& target, void (*change)(TFontSpec&, const TLayoutValu
 std::vector<TPropertyInfo> Control()
 {
     return {
-        {"Left",
-         [](TComponent& t, const TLayoutValue& v) {
-             AsControl(t).SetLeft(v.AsInteger(-kCoordinate, kCoordinate));
-         }},
-        {"Top",
-         [](TComponent& t, const TLayoutValue& v) {
-             AsControl(t).SetTop(v.AsInteger(-kCoordinate, kCoordinate));
-         }},
-        {"Width",
-         [](TComponent& t, const TLayoutValue& v) {
-             AsControl(t).SetWidth(v.AsInteger(0, kCoordinate));
-         }},
-        {"Height",
-         [](TComponent& t, const TLayoutValue& v) {
-             AsControl(t).SetHeight(v.AsInteger(0, kCoordinate));
-         }},
-        {"Visible",
-         [](TComponent& t, const TLayoutValue& v) { AsControl(t).SetVisible(v.AsBoolean()); }},
-        {"Enabled",
-         [](TComponent& t, const TLayoutValue& v) { AsControl(t).SetEnabled(v.AsBoolean()); }},
-        {"Color",
-         [](TComponent& t, const TLayoutValue& v) {
-             AsControl(t).SetColor(ColorByName(v.AsIdentifier()));
-         }},
-        {"Font.Charset",
-         [](TComponent& t, const TLayoutValue& v) {
-             ChangeFont(
-                 t, [](TFontSpec& f, const TLayoutValue& x) { f.Charset = CharsetByName(x); }, v);
-         }},
-        {"Font.Color",
-         [](TComponent& t, const TLayoutValue& v) {
-             ChangeFont(
-                 t,
-                 [](TFontSpec& f, const TLayoutValue& x) {
-                     f.Color = ColorByName(x.AsIdentifier());
-                 },
-                 v);
-         }},
-        {"Font.Height",
-         [](TComponent& t, const TLayoutValue& v) {
-             ChangeFont(
-                 t,
-                 [](TFontSpec& f, const TLayoutValue& x) { f.Height = x.AsInteger(-4096, 4096); },
-                 v);
-         }},
-        {"Font.Name",
-         [](TComponent& t, const TLayoutValue& v) {
-             ChangeFont(
-                 t,
-                 [](TFontSpec& f, const TLayoutValue& x) {
-                     if (x.AsString().empty() || x.AsString().size() > 31)
-                         throw ELayoutError(u"a font name has 1 to 31 characters");
-                     f.Name = x.AsString();
-                 },
-                 v);
-         }},
-        {"Font.Style",
-         [](TComponent& t, const TLayoutValue& v) {
-             ChangeFont(
-                 t,
-                 [](TFontSpec& f, const TLayoutValue& x) {
-                     if (x.Kind != TLayoutValue::TKind::Set)
-                         throw ELayoutError(u"expected a set in [ ]");
-                     f.Styles = StylesByName(x.SetItems);
-                 },
-                 v);
-         }},
-        {"OnClick",
-         [](TComponent& t, const TLayoutValue& v) { AsControl(t).OnClick = v.AsHandler(); }},
+        {"Left", Property<&TControl::SetLeft, Integer<-kCoordinate, kCoordinate>>},
+        {"Top", Property<&TControl::SetTop, Integer<-kCoordinate, kCoordinate>>},
+        {"Width", Property<&TControl::SetWidth, Integer<0, kCoordinate>>},
+        {"Height", Property<&TControl::SetHeight, Integer<0, kCoordinate>>},
+        {"Visible", Property<&TControl::SetVisible, &TLayoutValue::AsBoolean>},
+        {"Enabled", Property<&TControl::SetEnabled, &TLayoutValue::AsBoolean>},
+        {"Color", Property<&TControl::SetColor, Color>},
+        {"Font.Charset", FontProperty<&TFontSpec::Charset, CharsetByName>},
+        {"Font.Color", FontProperty<&TFontSpec::Color, Color>},
+        {"Font.Height", FontProperty<&TFontSpec::Height, Integer<-4096, 4096>>},
+        {"Font.Name", FontProperty<&TFontSpec::Name, FontName>},
+        {"Font.Style", FontProperty<&TFontSpec::Styles, FontStyles>},
+        {"OnClick", Property<&TControl::OnClick, &TLayoutValue::AsHandler>},
     };
 }
 
 std::vector<TPropertyInfo> WinControl()
 {
     return {
-        {"TabOrder",
-         [](TComponent& t, const TLayoutValue& v) {
-             static_cast<TWinControl&>(t).SetTabOrder(v.AsInteger(0, 32767));
-         }},
-        {"TabStop",
-         [](TComponent& t, const TLayoutValue& v) {
-             static_cast<TWinControl&>(t).SetTabStop(v.AsBoolean());
-         }},
+        {"TabOrder", Property<&TWinControl::SetTabOrder, Integer<0, 32767>>},
+        {"TabStop", Property<&TWinControl::SetTabStop, &TLayoutValue::AsBoolean>},
     };
 }
 

@@ -38,7 +38,7 @@ public:
     bool Visible() const { return FVisible; }
     void SetVisible(bool value);
     bool Enabled() const { return FEnabled; }
-    void SetEnabled(bool value);
+    virtual void SetEnabled(bool value);
 
     // Caption and Text are one value, as on the original platform; edits read it live.
     virtual String Text() const;
@@ -60,8 +60,12 @@ public:
     // Runs OnClick when assigned.
     virtual void Click();
 
-    TControlPeer* Peer() const { return FPeer.get(); }
+    // The native control; null until it is made, and always for a form (see FormPeer).
+    TControlPeer* Peer() const { return FControlPeer; }
+    // The native control or, for a form, its window has been made.
     bool HandleAllocated() const { return FPeer != nullptr; }
+    // The native control or window, whichever it is: for code that knows its backend (tests).
+    TPeer* NativePeer() const { return FPeer.get(); }
 
     // Scales position, size and font by m/d (screen density over design density).
     virtual void ChangeScale(int m, int d);
@@ -75,7 +79,14 @@ protected:
     virtual void AssignPeerState();
     // Every control on this control's parent has its peer now.
     virtual void PeersReady() {}
-    void SetPeer(std::unique_ptr<TControlPeer> peer) { FPeer = std::move(peer); }
+    void SetPeer(std::unique_ptr<TControlPeer> peer)
+    {
+        FControlPeer = peer.get();
+        FPeer = std::move(peer);
+    }
+    // Takes ownership of a native object that is not a control (a form's window).
+    void AdoptPeer(std::unique_ptr<TPeer> peer) { FPeer = std::move(peer); }
+    // The bounds changed, or were scaled.
     virtual void BoundsChanged() {}
 
     String FText;
@@ -83,7 +94,6 @@ protected:
 private:
     friend class TWinControl;
     void InheritFont(const TFontSpec& font);
-    bool IsForm() const;
 
     TWinControl* FParent = nullptr;
     int FLeft = 0;
@@ -95,7 +105,8 @@ private:
     bool FParentFont = true;
     TColor FColor = TColor::clBtnFace;
     TFontSpec FFont;
-    std::unique_ptr<TControlPeer> FPeer;
+    std::unique_ptr<TPeer> FPeer;
+    TControlPeer* FControlPeer = nullptr;  // FPeer, when it is a control
 };
 
 class TWinControl : public TControl {
@@ -144,13 +155,18 @@ private:
     bool FTabStop = false;
 };
 
-// What a control needs of the top-level window it sits on; TForm is the one there is.
+// What a control needs of the top-level window it sits on; TForm is the one there is. A form
+// has a window (FormPeer), not a control peer: its caption, client size and enabled state go
+// to the window, and its visibility is the window's Show and Hide.
 class TCustomForm : public TWinControl {
 public:
     using TWinControl::TWinControl;
 
     // The window behind the form; null until it is made.
     TFormPeer* FormPeer() const { return HandleAllocated() ? FFormPeer : nullptr; }
+
+    void SetText(const String& value) override;
+    void SetEnabled(bool value) override;
 
     // The control that is to have the focus on this form.
     virtual void SetActiveControl(TWinControl* control) = 0;
@@ -163,8 +179,10 @@ protected:
     void SetFormPeer(std::unique_ptr<TFormPeer> peer)
     {
         FFormPeer = peer.get();
-        SetPeer(std::move(peer));
+        AdoptPeer(std::move(peer));
     }
+    void AssignPeerState() override;
+    void BoundsChanged() override;
 
 private:
     TFormPeer* FFormPeer = nullptr;

@@ -196,25 +196,13 @@ const TClassInfo& TForm::StaticClass()
     static const TClassInfo info(
         "TForm", &TWinControl::StaticClass(),
         {
-            {"Caption",
-             [](TComponent& t, const TLayoutValue& v) {
-                 static_cast<TForm&>(t).SetCaption(v.AsString());
-             }},
-            {"ClientWidth",
-             [](TComponent& t, const TLayoutValue& v) {
-                 static_cast<TForm&>(t).SetClientWidth(v.AsInteger(1, 1 << 16));
-             }},
-            {"ClientHeight",
-             [](TComponent& t, const TLayoutValue& v) {
-                 static_cast<TForm&>(t).SetClientHeight(v.AsInteger(1, 1 << 16));
-             }},
-            {"PixelsPerInch",
-             [](TComponent& t, const TLayoutValue& v) {
-                 static_cast<TForm&>(t).SetPixelsPerInch(v.AsInteger(24, 2400));
-             }},
+            {"Caption", Property<&TForm::SetCaption, &TLayoutValue::AsString>},
+            {"ClientWidth", Property<&TForm::SetClientWidth, Integer<1, 1 << 16>>},
+            {"ClientHeight", Property<&TForm::SetClientHeight, Integer<1, 1 << 16>>},
+            {"PixelsPerInch", Property<&TForm::SetPixelsPerInch, Integer<24, 2400>>},
             // Kept by the layouts for the designer's sake; they change nothing at run time.
-            {"OldCreateOrder", [](TComponent&, const TLayoutValue& v) { (void)v.AsBoolean(); }},
-            {"TextHeight", [](TComponent&, const TLayoutValue& v) { (void)v.AsInteger(0, 4096); }},
+            {"OldCreateOrder", Ignored<&TLayoutValue::AsBoolean>},
+            {"TextHeight", Ignored<Integer<0, 4096>>},
         });
     return info;
 }

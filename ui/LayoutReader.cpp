@@ -516,10 +516,8 @@ private:
             throw TReadError{step.Line, "property " + Quote(step.Name) + " is set twice"};
         if (!step.HasValue)
             return;  // the error step that follows says why
-        step.Value.Published = &FPublished;
-        step.Value.Form = &FForm;
         try {
-            prop->Write(*target.Component, step.Value);
+            prop->Write(*target.Component, step.Value, {FForm, FPublished});
         } catch (const ELayoutError& e) {
             throw TReadError{step.Line,
                              *target.ClassName + "." + step.Name + ": " + ToUtf8(e.Message())};
@@ -595,14 +593,13 @@ std::vector<String> TLayoutValue::AsStrings() const
     return lines;
 }
 
-TNotifyEvent TLayoutValue::AsHandler() const
+TNotifyEvent TLayoutValue::AsHandler(const TLayoutTarget& form) const
 {
     const std::string& name = AsIdentifier();
-    const TMethodInfo* method = Published != nullptr ? Published->FindMethod(name) : nullptr;
-    if (method == nullptr || Form == nullptr)
-        Fail("unknown handler " + Quote(name) +
-             (Published != nullptr ? " in " + Quote(Published->ClassName()) : std::string()));
-    return method->Make(*Form);
+    const TMethodInfo* method = form.Published.FindMethod(name);
+    if (method == nullptr)
+        Fail("unknown handler " + Quote(name) + " in " + Quote(form.Published.ClassName()));
+    return method->Make(form.Form);
 }
 
 std::shared_ptr<const TParsedLayout> ParseLayoutText(std::string_view text)

@@ -15,9 +15,11 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "Classes.h"
@@ -26,6 +28,12 @@
 namespace ui {
 
 class TPublished;
+
+// The form that a layout is being read into, with its published fields and handlers.
+struct TLayoutTarget {
+    TComponent& Form;
+    const TPublished& Published;
+};
 
 class TLayoutValue {
 public:
@@ -45,12 +53,56 @@ public:
     bool AsBoolean() const;
     std::vector<String> AsStrings() const;
     // The handler of this name on the form being read.
-    TNotifyEvent AsHandler() const;
-
-    // Set by the reader for the write in progress (a parsed layout is built many times).
-    mutable const TPublished* Published = nullptr;
-    mutable TComponent* Form = nullptr;
+    TNotifyEvent AsHandler(const TLayoutTarget& form) const;
 };
+
+// A range of integers that a property takes: Integer<0, 255>.
+template <int Minimum, int Maximum>
+int Integer(const TLayoutValue& value)
+{
+    return value.AsInteger(Minimum, Maximum);
+}
+
+namespace detail {
+template <typename Member>
+struct TMemberClass;
+template <typename C, typename T>
+struct TMemberClass<T C::*> {
+    using Class = C;
+};
+
+// `Read` is a TLayoutValue accessor or a function of the value; a handler also needs the form.
+template <auto Read>
+decltype(auto) ReadValue(const TLayoutValue& value, const TLayoutTarget& form)
+{
+    if constexpr (std::is_invocable_v<decltype(Read), const TLayoutValue&, const TLayoutTarget&>)
+        return std::invoke(Read, value, form);
+    else
+        return std::invoke(Read, value);
+}
+}  // namespace detail
+
+// One stored property as one line of a class's table: the setter (or the field) that takes
+// the value, and how the value is read.
+//   {"Left", Property<&TControl::SetLeft, Integer<-1000, 1000>>},
+//   {"OnClick", Property<&TControl::OnClick, &TLayoutValue::AsHandler>},
+template <auto Member, auto Read>
+void Property(TComponent& target, const TLayoutValue& value, const TLayoutTarget& form)
+{
+    using Class = typename detail::TMemberClass<decltype(Member)>::Class;
+    auto& object = static_cast<Class&>(target);
+    if constexpr (std::is_member_function_pointer_v<decltype(Member)>)
+        (object.*Member)(detail::ReadValue<Read>(value, form));
+    else
+        object.*Member = detail::ReadValue<Read>(value, form);
+}
+
+// A property that layouts keep for their designer's sake: checked, and changing nothing.
+template <auto Read>
+void Ignored(TComponent& /*target*/, const TLayoutValue& value, const TLayoutTarget& form)
+{
+    (void)detail::ReadValue<Read>(value, form);
+}
 
 // A layout's text, lexed and parsed, ready to build forms from.
 class TParsedLayout;

@@ -13,12 +13,6 @@ TComponent* Make(TComponent* owner)
     return new T(owner);
 }
 
-template <typename T>
-T& As(TComponent& target)
-{
-    return static_cast<T&>(target);
-}
-
 // The classes register themselves once, before any layout is read.
 struct TRegistration {
     TRegistration()
@@ -86,10 +80,8 @@ const TClassInfo& TLabel::StaticClass()
     static const TClassInfo info(
         "TLabel", &TControl::StaticClass(),
         {
-            {"Caption",
-             [](TComponent& t, const TLayoutValue& v) { As<TLabel>(t).SetCaption(v.AsString()); }},
-            {"AutoSize", [](TComponent& t,
-                            const TLayoutValue& v) { As<TLabel>(t).SetAutoSize(v.AsBoolean()); }},
+            {"Caption", Property<&TLabel::SetCaption, &TLayoutValue::AsString>},
+            {"AutoSize", Property<&TLabel::SetAutoSize, &TLayoutValue::AsBoolean>},
         },
         &Make<TLabel>);
     return info;
@@ -116,8 +108,8 @@ void TEdit::SetText(const String& value)
 
 void TEdit::SelectAll()
 {
-    if (Peer() != nullptr)
-        Peer()->SelectAll();
+    if (TEditPeer* peer = EditPeer())
+        peer->SelectAll();
 }
 
 void TEdit::DoEnter(TFocusReason reason)
@@ -167,12 +159,14 @@ TLabel* TEdit::FocusLabel() const
 void TEdit::PeersReady()
 {
     if (const TLabel* label = FocusLabel(); label != nullptr && label->Peer() != nullptr)
-        Peer()->SetLabelledBy(*label->Peer());
+        EditPeer()->SetLabelledBy(*label->Peer());
 }
 
 void TEdit::CreatePeer(TFormPeer& parentWindow)
 {
-    SetPeer(WidgetSet().CreateEdit(*this, parentWindow));
+    std::unique_ptr<TEditPeer> peer = WidgetSet().CreateEdit(*this, parentWindow);
+    FEditPeer = peer.get();
+    SetPeer(std::move(peer));
     AssignPeerState();
     Peer()->SetTabStop(TabStop());
 }
@@ -182,12 +176,8 @@ const TClassInfo& TEdit::StaticClass()
     static const TClassInfo info(
         "TEdit", &TWinControl::StaticClass(),
         {
-            {"Text",
-             [](TComponent& t, const TLayoutValue& v) { As<TEdit>(t).SetText(v.AsString()); }},
-            {"AutoSelect",
-             [](TComponent& t, const TLayoutValue& v) {
-                 As<TEdit>(t).SetAutoSelect(v.AsBoolean());
-             }},
+            {"Text", Property<&TEdit::SetText, &TLayoutValue::AsString>},
+            {"AutoSelect", Property<&TEdit::SetAutoSelect, &TLayoutValue::AsBoolean>},
         },
         &Make<TEdit>);
     return info;
@@ -218,8 +208,7 @@ const TClassInfo& TButton::StaticClass()
     static const TClassInfo info(
         "TButton", &TWinControl::StaticClass(),
         {
-            {"Caption",
-             [](TComponent& t, const TLayoutValue& v) { As<TButton>(t).SetCaption(v.AsString()); }},
+            {"Caption", Property<&TButton::SetCaption, &TLayoutValue::AsString>},
         },
         &Make<TButton>);
     return info;
@@ -282,8 +271,7 @@ const TClassInfo& TMemo::StaticClass()
     static const TClassInfo info(
         "TMemo", &TWinControl::StaticClass(),
         {
-            {"Lines",
-             [](TComponent& t, const TLayoutValue& v) { As<TMemo>(t).SetLines(v.AsStrings()); }},
+            {"Lines", Property<&TMemo::SetLines, &TLayoutValue::AsStrings>},
         },
         &Make<TMemo>);
     return info;

@@ -25,6 +25,12 @@ private:
     bool FAutoSize = true;
 };
 
+// A one-line edit box. Enter in it does nothing: no default button is clicked and no line
+// is broken. The core takes no key of it (HandlesKey), so each backend keeps its toolkit from
+// acting on Enter itself: Qt's buttons are never default ones (QtButtonPeer), and on Win32 the
+// buttons stay plain push buttons (Win32ButtonPeer) while the IDOK that the dialog manager
+// makes of Enter is ignored (Win32FormPeer, Win32WidgetSet::Dispatch); a page's input outside
+// a <form> submits nothing.
 class TEdit : public TWinControl {
 public:
     explicit TEdit(TComponent* AOwner);
@@ -39,6 +45,8 @@ public:
     // one to its left on the same line, or else the one right above it. Null when there is
     // none.
     TLabel* FocusLabel() const;
+    // The native edit; null until it is made.
+    TEditPeer* EditPeer() const { return Peer() != nullptr ? FEditPeer : nullptr; }
 
     static const TClassInfo& StaticClass();
 
@@ -48,6 +56,7 @@ protected:
 
 private:
     bool FAutoSelect = true;
+    TEditPeer* FEditPeer = nullptr;  // Peer(), as the edit it is
 };
 
 class TButton : public TWinControl {

@@ -15,6 +15,9 @@
 //   SetFocus moves it); the core is ready for that.
 // - There is one creation call per kind of control: a backend that forgets one does not
 //   compile, and a peer is made for the class that it shows, never for a base class.
+// - Each peer is asked only what it can answer, and every call of its interface is pure
+//   virtual: a form's window is no control (TFormPeer), and only an edit selects its text or
+//   is named by a label (TEditPeer).
 #pragma once
 
 #include <memory>
@@ -38,11 +41,18 @@ struct TSize {
     int Height = 0;
 };
 
-// One native control. Coordinates are in the backend's own pixels, relative to the parent's
-// client area; the core has already scaled them to the screen's density.
-class TControlPeer {
+// What the core owns of a backend, and frees with its form or control: a window or a control,
+// which have nothing else in common.
+class TPeer {
 public:
-    virtual ~TControlPeer() = default;
+    virtual ~TPeer() = default;
+};
+
+// One native control on a form's window. Coordinates are in the backend's own pixels,
+// relative to the window's client area; the core has already scaled them to the screen's
+// density.
+class TControlPeer : public TPeer {
+public:
     virtual void SetBounds(int left, int top, int width, int height) = 0;
     virtual void SetText(const String& text) = 0;
     virtual String Text() const = 0;
@@ -52,19 +62,29 @@ public:
     virtual void SetTabStop(bool tabStop) = 0;
     virtual void SetFocus() = 0;
     virtual bool Focused() const = 0;
-    // Edits only: select the whole text.
-    virtual void SelectAll() {}
-    // Edits only: the label that names this control for assistive technology, as a screen
-    // reader announces it. Called once every control of the form has its peer.
-    virtual void SetLabelledBy(TControlPeer& label) = 0;
     // The size the control wants for its text (labels size themselves to their caption).
     virtual TSize PreferredSize() const = 0;
 };
 
-// One top-level window. SetBounds sets the client size; left and top are left to the window
-// manager, as a new window's position is the window system's choice.
-class TFormPeer : public TControlPeer {
+// An edit box: a control that also selects its text and is named by a label.
+class TEditPeer : public TControlPeer {
 public:
+    // Selects the whole text.
+    virtual void SelectAll() = 0;
+    // The label that names this edit for assistive technology, as a screen reader announces
+    // it. Called once every control of the form has its peer.
+    virtual void SetLabelledBy(TControlPeer& label) = 0;
+};
+
+// One top-level window. It is not a control: it has a caption and a client size, and the
+// window manager places it, shows it and gives it the activation. The window takes the form's
+// font as it is made, for the controls that follow it.
+class TFormPeer : public TPeer {
+public:
+    virtual void SetCaption(const String& caption) = 0;
+    virtual void SetClientSize(int width, int height) = 0;
+    // A disabled window takes no input.
+    virtual void SetEnabled(bool enabled) = 0;
     // Normal and Maximized also activate the window; Minimized does not.
     virtual void Show(TWindowState state) = 0;
     virtual void Hide() = 0;
@@ -83,12 +103,13 @@ public:
     virtual ~TWidgetSet() = default;
 
     // `owner` is the window that this one belongs to (null for the main form): it stays in
-    // front of its owner and has no taskbar entry of its own.
+    // front of its owner and has no taskbar entry of its own. The window is made with the
+    // form's font; the core gives it caption, size and enabled state afterwards.
     virtual std::unique_ptr<TFormPeer> CreateForm(TForm& form, TFormPeer* owner) = 0;
     // The controls, each on its form's window. The peer shows the control's stored state
     // once the core has assigned it (AssignPeerState); it reports clicks, focus and keys.
     virtual std::unique_ptr<TControlPeer> CreateLabel(TLabel& label, TFormPeer& parent) = 0;
-    virtual std::unique_ptr<TControlPeer> CreateEdit(TEdit& edit, TFormPeer& parent) = 0;
+    virtual std::unique_ptr<TEditPeer> CreateEdit(TEdit& edit, TFormPeer& parent) = 0;
     virtual std::unique_ptr<TControlPeer> CreateButton(TButton& button, TFormPeer& parent) = 0;
     virtual std::unique_ptr<TControlPeer> CreateMemo(TMemo& memo, TFormPeer& parent) = 0;
 

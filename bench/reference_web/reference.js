@@ -28,10 +28,32 @@ function makeWindow(caption, clientWidth, clientHeight, left, top, onClose) {
   title.id = 'pd-caption-' + (++nextId);
   title.textContent = caption;
   win.setAttribute('aria-labelledby', title.id);
+  // The title bar's boxes, named in the page's language: maximise fills the page and gives the
+  // window back its place and size; close.
+  const maximize = bar.appendChild(document.createElement('button'));
+  maximize.type = 'button';
+  maximize.tabIndex = -1;
+  maximize.setAttribute('aria-label', '最大化');
+  maximize.textContent = '□';
+  let normal = null;  // the place and client size to restore, while maximised
+  maximize.addEventListener('click', () => {
+    if (normal) {
+      place(win, normal.at);
+      place(client, [0, 0, ...normal.size]);
+      normal = null;
+    } else {
+      const page = document.documentElement;
+      normal = { at: [win.offsetLeft, win.offsetTop], size: [client.offsetWidth, client.offsetHeight] };
+      place(win, [0, 0]);
+      place(client, [0, 0, page.clientWidth - win.offsetWidth + normal.size[0],
+        page.clientHeight - win.offsetHeight + normal.size[1]]);
+    }
+    maximize.setAttribute('aria-label', normal ? '还原' : '最大化');
+  });
   const close = bar.appendChild(document.createElement('button'));
   close.type = 'button';
   close.tabIndex = -1;
-  close.setAttribute('aria-label', 'Close');
+  close.setAttribute('aria-label', '关闭');
   close.textContent = '×';
   close.addEventListener('click', onClose);
   const client = win.appendChild(document.createElement('div'));

@@ -33,14 +33,10 @@ PROGRAM = ""
 PLATFORM = "xcb"
 BUS_LAUNCHER = "/usr/libexec/at-spi-bus-launcher"
 
-MEMO_LINES = [
-    "Zephrel入门004  by Morvane", "",
-    "1.FrmMain 单向引用 FrmProduct", "",
-    "2.FrmProduct 不准引用 FrmMain", "",
-    "3.用事件把\u201c结果\u201d传到 FrmMain 来", "",
-    "4.此为面向对象之基础", "",
-    "5.需要请私M",
-]
+# The memo's lines, kept once for the tests of every language.
+with open(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support", "memo-lines.txt"),
+          encoding="utf-8") as memo_file:
+    MEMO_LINES = memo_file.read().splitlines()
 
 
 def start_accessibility_bus(scratch):

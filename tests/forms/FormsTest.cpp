@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "tests/support/MainFormFixture.h"
+#include "tests/support/MemoLines.h"
 #include "ui/Exceptions.h"
 
 using testsupport::ProductFormsAlive;
@@ -69,17 +70,9 @@ TEST_F(MainFormTest, StartsWithTheStoredLayout)
     EXPECT_EQ(FrmMain->Label1->Top(), Scaled(56));
     EXPECT_GT(FrmMain->Label1->Width(), 0);
 
-    const std::vector<ui::String> lines = {u"Zephrel入门004  by Morvane",
-                                           u"",
-                                           u"1.FrmMain 单向引用 FrmProduct",
-                                           u"",
-                                           u"2.FrmProduct 不准引用 FrmMain",
-                                           u"",
-                                           u"3.用事件把\u201C结果\u201D传到 FrmMain 来",
-                                           u"",
-                                           u"4.此为面向对象之基础",
-                                           u"",
-                                           u"5.需要请私M"};
+    std::vector<ui::String> lines;
+    for (const std::string& line : testsupport::MemoLines())
+        lines.push_back(ui::FromUtf8(line));
     EXPECT_EQ(FrmMain->memInfo->Lines(), lines);
 
     // The label before the edit names it for a screen reader.

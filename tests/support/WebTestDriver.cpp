@@ -75,7 +75,7 @@ namespace {
 
 int IdOf(const ui::TControl& control)
 {
-    auto* element = dynamic_cast<ui::web::WebElement*>(control.Peer());
+    auto* element = dynamic_cast<ui::web::WebElement*>(control.NativePeer());
     return element != nullptr ? element->Id() : 0;
 }
 

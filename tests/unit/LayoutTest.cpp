@@ -1,12 +1,27 @@
 // The stored layout reader: what it accepts, and that it refuses everything else by name.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <string>
+
 #include "ui/Exceptions.h"
 #include "ui/Forms.h"
 #include "ui/LayoutReader.h"
 #include "ui/StdCtrls.h"
 
 namespace {
+
+// The message of the layout error that `read` raises; a failure of the test when it raises none.
+std::string LayoutErrorOf(const std::function<void()>& read)
+{
+    try {
+        read();
+    } catch (const ui::ELayoutError& e) {
+        return ui::ToUtf8(e.Message());
+    }
+    ADD_FAILURE() << "accepted";
+    return {};
+}
 
 class TSample : public ui::TForm {
 public:
@@ -145,14 +160,9 @@ TEST(LayoutReader, RefusesBadLayoutsNamingTheLineAndTheName)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
         TSample form;
-        try {
-            form.Read(c.text);
-            ADD_FAILURE() << "accepted";
-        } catch (const ui::ELayoutError& e) {
-            const std::string message = ui::ToUtf8(e.Message());
-            EXPECT_EQ(message.rfind("sample.form:", 0), 0U) << message;
-            EXPECT_NE(message.find(c.expected), std::string::npos) << message;
-        }
+        const std::string message = LayoutErrorOf([&] { form.Read(c.text); });
+        EXPECT_EQ(message.rfind("sample.form:", 0), 0U) << message;
+        EXPECT_NE(message.find(c.expected), std::string::npos) << message;
     }
 }
 
@@ -183,13 +193,8 @@ TEST(LayoutReader, AStoredLayoutBuildsEachFormOfItsOwn)
     const std::string broken = "object Sample: TSample\n  Bogus = 1\nend\n";
     for (int attempt = 0; attempt < 2; ++attempt) {
         TSample form;
-        try {
-            form.ReadStored("broken-stored.form", broken);
-            ADD_FAILURE() << "accepted";
-        } catch (const ui::ELayoutError& e) {
-            EXPECT_EQ(ui::ToUtf8(e.Message()),
-                      "broken-stored.form:2: unknown property 'Bogus' of 'TSample'");
-        }
+        EXPECT_EQ(LayoutErrorOf([&] { form.ReadStored("broken-stored.form", broken); }),
+                  "broken-stored.form:2: unknown property 'Bogus' of 'TSample'");
     }
 }
 
@@ -210,13 +215,8 @@ TEST(LayoutReader, AFormThatCannotBeBuiltLeavesNothingBehind)
 {
     TBrokenForm* reference = nullptr;
     const auto formsBefore = ui::Application->Forms().size();
-    try {
-        ui::Application->CreateForm(reference);
-        ADD_FAILURE() << "built";
-    } catch (const ui::ELayoutError& e) {
-        EXPECT_EQ(ui::ToUtf8(e.Message()),
-                  "broken.form:2: unknown property 'Wrong' of 'TBrokenForm'");
-    }
+    EXPECT_EQ(LayoutErrorOf([&] { ui::Application->CreateForm(reference); }),
+              "broken.form:2: unknown property 'Wrong' of 'TBrokenForm'");
     EXPECT_EQ(reference, nullptr);
     EXPECT_EQ(ui::Application->Forms().size(), formsBefore);
     EXPECT_EQ(ui::Application->ComponentCount(), 0);

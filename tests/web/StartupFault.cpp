@@ -15,7 +15,7 @@ int main()
     ui::Application->CreateForm(FrmMain);
     FrmMain->Show();
     emscripten_sleep(20);
-    if (EM_ASM_INT({ return location.search == '?abort'; }) != 0)
+    if (emscripten_run_script_int("location.search == '?abort'") != 0)
         std::abort();
     throw std::runtime_error("the test's program fails here");
 }

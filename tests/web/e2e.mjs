@@ -17,6 +17,9 @@ import { readFileSync } from 'node:fs';
 import path from 'node:path';
 import { parseArgs } from 'node:util';
 import { SKIP, serve, walk } from './lib.mjs';
+import {
+  DONE, FIRST_TEXT, GET, MAIN, MAIN_EDIT, MEMO, OFFERED_NAME, PRODUCT, PRODUCT_EDIT, WORDS, eventually,
+} from './program.mjs';
 
 const HERE = path.dirname(new URL(import.meta.url).pathname);
 const { values: options } = parseArgs({
@@ -34,18 +37,8 @@ if (notHere) {
   process.exit(SKIP);
 }
 
-const MAIN = 'FrmMain';
-const PRODUCT = 'FrmProduct';
-const FIRST_TEXT = 'edtProduct';
-const OFFERED_NAME = '数控车床001';
-const MAIN_EDIT = '产品名称：';
-const PRODUCT_EDIT = '请输入产品名称：';
-const GET = '获取产品名称';
-const DONE = '确定';
-const CLOSE = 'Close';  // the title bar's close box
-const MEMO = ['Zephrel入门004  by Morvane', '', '1.FrmMain 单向引用 FrmProduct', '',
-  '2.FrmProduct 不准引用 FrmMain', '', '3.用事件把“结果”传到 FrmMain 来', '',
-  '4.此为面向对象之基础', '', '5.需要请私M'].join('\n');
+// The title bar's boxes, named in the page's language.
+const { maximize: MAXIMIZE, close: CLOSE } = WORDS['zh-Hans'];
 const MARKER = 'Q';  // typed into whatever has the focus at start; the memo's text has none
 
 // The scenarios and what the page does where a desktop step cannot apply.
@@ -76,19 +69,6 @@ const LAYOUT = {
 let browser;
 let site;
 
-// Input reaches the program through its queue, so its answer shows a moment after the input
-// was sent: a check is retried until it holds or a few seconds have passed.
-async function eventually(check, timeout = 3000) {
-  const end = Date.now() + timeout;
-  for (;;) {
-    try {
-      return await check();
-    } catch (failure) {
-      if (Date.now() > end) throw failure;
-      await new Promise((r) => setTimeout(r, 20));
-    }
-  }
-}
 const icon = readFileSync(options.icon);
 
 before(async () => {
@@ -524,6 +504,7 @@ describe(`the page in ${options.engine}`, { concurrency: 4 }, () => {
     };
     const mainRows = [
       ['dialog', MAIN],
+      ['button', MAXIMIZE],
       ['button', CLOSE],
       ['textbox', '', MEMO],
       ['button', GET],
@@ -534,6 +515,7 @@ describe(`the page in ${options.engine}`, { concurrency: 4 }, () => {
     // A modal window: the main window and everything in it are gone from what is read out.
     const productRows = [
       ['dialog', PRODUCT, true],
+      ['button', MAXIMIZE],
       ['button', CLOSE],
       ['textbox', PRODUCT_EDIT, OFFERED_NAME],
       ['button', DONE],
@@ -550,7 +532,7 @@ describe(`the page in ${options.engine}`, { concurrency: 4 }, () => {
     }
     await app.click('button', CLOSE, PRODUCT);
     await eventually(async () => assert.deepEqual(await app.windowsInPage(), [MAIN]));
-    const afterRows = [['dialog', MAIN], ['button', CLOSE], ['textbox', ''], ['button', GET], ['textbox', MAIN_EDIT]];
+    const afterRows = [['dialog', MAIN], ['button', MAXIMIZE], ['button', CLOSE], ['textbox', ''], ['button', GET], ['textbox', MAIN_EDIT]];
     await eventually(async () => assert.deepEqual(sorted((await readOut(mainRows)).map((r) => JSON.parse(r).slice(0, 2))),
       sorted(afterRows)));
   }));
@@ -651,7 +633,28 @@ describe(`the page in ${options.engine}`, { concurrency: 4 }, () => {
     await scenario.main(FIRST_TEXT);
   }));
 
-  test('two tabs are two independent instances', unless('tabs'), () => withApp(async (first) => {
+  test('on a phone (360 by 740 px, 3 device pixels each) a whole request works by touch alone', unless('phone'), () => withApp(async (app) => {
+    const { page } = app;
+    assert.deepEqual(await page.evaluate(() => [innerWidth, innerHeight, devicePixelRatio]), [360, 740, 3]);
+    await page.evaluate(() => {
+      window.pointerTypes = [];
+      addEventListener('pointerdown', (e) => window.pointerTypes.push(e.pointerType), true);
+    });
+    const tap = async (role, name, within) => {
+      const b = await app.find(role, name, within);
+      await page.tap(b.x + b.width / 2, b.y + b.height / 2);
+    };
+    await tap('button', GET, MAIN);
+    await app.productShown();
+    // what a phone's on-screen keyboard sends: the text at once, over the selected name
+    await page.insertText('触屏车床');
+    await tap('button', DONE, PRODUCT);
+    await eventually(async () => assert.deepEqual(await app.windowsInPage(), [MAIN]));
+    assert.equal(await app.editValue(MAIN, MAIN_EDIT), '触屏车床');
+    assert.deepEqual([...new Set(await page.evaluate(() => window.pointerTypes))], ['touch'], 'not touched alone');
+  }, { width: 360, height: 740, touch: true, scale: 3 }));
+
+  test('two tabs are two independent instances', () => withApp(async (first) => {
     const second = new App(await first.page.openTab());
     try {
       await second.load();

@@ -4,6 +4,7 @@ import { createServer } from 'node:http';
 import { createReadStream, existsSync, readFileSync, statSync } from 'node:fs';
 import { createRequire } from 'node:module';
 import path from 'node:path';
+import { gzipSync } from 'node:zlib';
 
 export const CHROMIUM = process.env.CHROMIUM || '/usr/bin/chromium';
 export const SKIP = 77;  // ctest's SKIP_RETURN_CODE
@@ -115,8 +116,9 @@ export function* walk(node) {
 }
 
 // Loads url in a fresh tab and weighs what it brought: every response's body in bytes as
-// received (the test server sends nothing compressed), the linked icon included even where the
-// browser fetches it outside the page. Resolves to { total, files: [[url, bytes], ...] }.
+// received (the test server sends nothing compressed) and gzipped at level 9, as a server would
+// send it compressed, the linked icon included even where the browser fetches it outside the
+// page. Resolves to { total, gzip, files: [[url, bytes, gzipBytes], ...] }.
 export async function weighPage(browser, url) {
   const context = await browser.newContext();
   try {
@@ -126,12 +128,14 @@ export async function weighPage(browser, url) {
     await page.goto(url, { waitUntil: 'networkidle' });
     await page.waitForFunction(() => performance.getEntriesByName('first-window').length > 0);
     const files = [];
-    for (const r of responses) files.push([r.url(), (await r.body()).length]);
+    const add = (url, body) => files.push([url, body.length, gzipSync(body, { level: 9 }).length]);
+    for (const r of responses) add(r.url(), await r.body());
     const icons = await page.evaluate(() => [...document.querySelectorAll('link[rel~=icon]')].map((l) => l.href));
     for (const href of icons) {
-      if (!files.some(([u]) => u === href)) files.push([href, (await (await page.request.get(href)).body()).length]);
+      if (!files.some(([u]) => u === href)) add(href, await (await page.request.get(href)).body());
     }
-    return { total: files.reduce((sum, [, bytes]) => sum + bytes, 0), files };
+    return { total: files.reduce((sum, [, bytes]) => sum + bytes, 0),
+             gzip: files.reduce((sum, [, , gzip]) => sum + gzip, 0), files };
   } finally {
     await context.close();
   }

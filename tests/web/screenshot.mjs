@@ -1,9 +1,12 @@
 // Pictures of the web program as a user sees it, in Chromium at 96 and 144 dpi (device pixel
-// ratio 1 and 1.5): the main window as it starts, and the product window opened from it.
+// ratio 1 and 1.5): the main window as it starts, and the product window opened from it; and
+// the whole page on a phone's screen (360x740 CSS px, device pixel ratio 3, touch), the product
+// window opened by a tap.
 //
 //   node tests/web/screenshot.mjs SITE_DIR OUT_DIR
 //
-// Writes OUT_DIR/web-main-DPIdpi.png and OUT_DIR/web-product-DPIdpi.png for DPI 96 and 144.
+// Writes OUT_DIR/web-main-DPIdpi.png and OUT_DIR/web-product-DPIdpi.png for DPI 96 and 144, and
+// OUT_DIR/web-phone.png.
 import { mkdirSync } from 'node:fs';
 import path from 'node:path';
 
@@ -40,6 +43,19 @@ try {
     console.log(files.join('\n'));
     await context.close();
   }
+  const phone = await browser.newContext({
+    viewport: { width: 360, height: 740 }, deviceScaleFactor: 3, isMobile: true, hasTouch: true,
+  });
+  const page = await phone.newPage();
+  await page.goto(server.url);
+  await page.getByRole('dialog', { name: 'FrmMain' }).waitFor();
+  const box = await page.getByRole('button', { name: '获取产品名称' }).boundingBox();
+  await page.touchscreen.tap(box.x + box.width / 2, box.y + box.height / 2);
+  await page.getByRole('dialog', { name: 'FrmProduct' }).waitFor();
+  const file = path.join(out, 'web-phone.png');
+  await page.screenshot({ path: file });
+  console.log(file);
+  await phone.close();
 } finally {
   await browser.close();
   await server.close();

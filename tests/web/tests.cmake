@@ -1,23 +1,39 @@
 # The served page in real browser engines (tests/web/, node with playwright-core and
-# puppeteer-core from tests/web/package.json): the end-to-end table and the checks in Chromium,
-# Firefox and WebKit, each driven through its module in tests/web/drivers/; the page's weight;
-# and the same table in Chromium against bench/'s plain page, so that the benchmarks compare like
-# with like. Each skips (exit code 77) only where its engine is not installed.
+# puppeteer-core from tests/web/package.json): the end-to-end table and the checks, keys at
+# machine speed, and the windows (windows.mjs), in Chromium, Firefox and WebKit, each driven
+# through its module in tests/web/drivers/; the same tables against the program built with
+# Asyncify's assertions; the page's weight; and the same tables in Chromium against bench/'s
+# plain page, so that the benchmarks compare like with like. Each skips (exit code 77) only
+# where its engine is not installed.
 find_program(PRODUCTDEMO_NODE node NO_CMAKE_FIND_ROOT_PATH)
 if(NOT PRODUCTDEMO_NODE)
   message(FATAL_ERROR "The web program's tests need node: scripts/install-deps.sh web")
 endif()
 set(web_tests ${CMAKE_SOURCE_DIR}/tests/web)
 set(site ${CMAKE_BINARY_DIR}/site)
+set(reference_site --site ${CMAKE_SOURCE_DIR}/bench/reference_web --site ${CMAKE_SOURCE_DIR}/res/icon)
+set(web_e2e_tests)
 foreach(engine chromium firefox webkit)
   add_test(NAME web.e2e.${engine}
            COMMAND ${PRODUCTDEMO_NODE} ${web_tests}/e2e.mjs --engine ${engine} --site ${site})
+  # The windows as a window manager keeps them.
+  add_test(NAME web.windows.${engine}
+           COMMAND ${PRODUCTDEMO_NODE} ${web_tests}/windows.mjs --engine ${engine} --site ${site})
+  list(APPEND web_e2e_tests web.e2e.${engine} web.windows.${engine})
 endforeach()
 add_test(NAME web.e2e.reference
-         COMMAND ${PRODUCTDEMO_NODE} ${web_tests}/e2e.mjs --engine chromium
-                 --site ${CMAKE_SOURCE_DIR}/bench/reference_web --site ${CMAKE_SOURCE_DIR}/res/icon)
+         COMMAND ${PRODUCTDEMO_NODE} ${web_tests}/e2e.mjs --engine chromium ${reference_site})
+add_test(NAME web.keys COMMAND ${PRODUCTDEMO_NODE} ${web_tests}/keys.mjs --site ${site})
+add_test(NAME web.keys.reference
+         COMMAND ${PRODUCTDEMO_NODE} ${web_tests}/keys.mjs --engine chromium ${reference_site})
+# The same program with Asyncify's assertions: a function that can sleep but is missing from
+# ui/web/asyncify-only.txt traps here.
+add_test(NAME web.e2e.checked
+         COMMAND ${PRODUCTDEMO_NODE} ${web_tests}/e2e.mjs --engine chromium --site ${CMAKE_BINARY_DIR}/site-checked)
+add_test(NAME web.keys.checked
+         COMMAND ${PRODUCTDEMO_NODE} ${web_tests}/keys.mjs --engine chromium --site ${CMAKE_BINARY_DIR}/site-checked)
 add_test(NAME web.page_weight COMMAND ${PRODUCTDEMO_NODE} ${web_tests}/page-weight.mjs --site ${site})
-set_tests_properties(web.e2e.chromium web.e2e.firefox web.e2e.webkit web.e2e.reference
+set_tests_properties(${web_e2e_tests} web.keys web.e2e.reference web.keys.reference web.e2e.checked web.keys.checked
                      PROPERTIES LABELS e2e TIMEOUT 600 SKIP_RETURN_CODE 77)
 set_tests_properties(web.page_weight PROPERTIES LABELS "e2e;weight" TIMEOUT 120 SKIP_RETURN_CODE 77)
 # ./run.sh --web's server: compression, validators, types, 127.0.0.1 alone.

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/MemoLines.h"
 #include "tests/win32/Program.h"
 
 namespace {
@@ -20,19 +21,6 @@ using testwin32::ClickAt;
 using testwin32::Narrow;
 using testwin32::PumpUntil;
 using testwin32::TProgram;
-
-const wchar_t* const kMemoText =
-    L"Zephrel入门004  by Morvane\r\n"
-    L"\r\n"
-    L"1.FrmMain 单向引用 FrmProduct\r\n"
-    L"\r\n"
-    L"2.FrmProduct 不准引用 FrmMain\r\n"
-    L"\r\n"
-    L"3.用事件把“结果”传到 FrmMain 来\r\n"
-    L"\r\n"
-    L"4.此为面向对象之基础\r\n"
-    L"\r\n"
-    L"5.需要请私M";
 
 // --- Focus events, as the hook receives them: on this thread, while it pumps messages.
 
@@ -230,14 +218,18 @@ private:
     HWINEVENTHOOK FHook = nullptr;
 };
 
+// The main form's memo: a text object whose value is the memo's eleven lines.
+bool IsMemo(const TAccessible& object)
+{
+    return object.Role == ROLE_SYSTEM_TEXT && Narrow(object.Value) == testsupport::MemoText("\r\n");
+}
+
 TEST_F(Accessibility, FocusEventForTheMemoWhenTheMainWindowOpens)
 {
     TProgram program;
     HWND main = program.WaitForWindow(L"FrmMain");
     ASSERT_NE(main, nullptr) << "no FrmMain window";
-    const TFocusEvent* event = WaitForFocusEvent([](const TAccessible& object) {
-        return object.Role == ROLE_SYSTEM_TEXT && object.Value == kMemoText;
-    });
+    const TFocusEvent* event = WaitForFocusEvent(&IsMemo);
     ASSERT_NE(event, nullptr) << "no focus event for the memo; events seen:\n" << FocusEventLog();
     EXPECT_EQ(GetAncestor(event->Window, GA_ROOT), main);
     // And the focus stays there: what the reader announced is where typing goes.
@@ -266,7 +258,7 @@ TEST_F(Accessibility, WindowsAndControlsAreNamedAsTheUserSeesThem)
     EXPECT_EQ(Narrow(edit->Name), Narrow(L"产品名称："));
     bool memo = false;
     for (const TAccessible& control : mainControls)
-        memo = memo || (control.Role == ROLE_SYSTEM_TEXT && control.Value == kMemoText);
+        memo = memo || IsMemo(control);
     EXPECT_TRUE(memo) << "no text object whose value is the memo's eleven lines";
     const TAccessible* button = Find(mainControls, ROLE_SYSTEM_PUSHBUTTON, L"获取产品名称");
     ASSERT_NE(button, nullptr);

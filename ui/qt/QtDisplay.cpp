@@ -2,6 +2,8 @@
 
 #include <QApplication>
 #include <QByteArray>
+#include <QWidget>
+#include <QtGui/qguiapplication_platform.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -154,6 +156,39 @@ void HoldMessage(QtMsgType type, const QMessageLogContext& context, const QStrin
                      context.category != nullptr ? context.category : "", context.line, text});
 }
 
+// The atoms that an owned window needs, asked for once per run and both at once: every
+// InternAtom is a round trip to the X server.
+struct TOwnedAtoms {
+    xcb_atom_t State = XCB_ATOM_NONE;
+    xcb_atom_t SkipTaskbar = XCB_ATOM_NONE;
+};
+
+xcb_intern_atom_cookie_t InternAtom(xcb_connection_t* connection, const char* name)
+{
+    return xcb_intern_atom(connection, 0, static_cast<uint16_t>(qstrlen(name)), name);
+}
+
+xcb_atom_t AtomReply(xcb_connection_t* connection, xcb_intern_atom_cookie_t cookie)
+{
+    xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(connection, cookie, nullptr);
+    const xcb_atom_t atom = reply != nullptr ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
+    free(reply);  // NOLINT(cppcoreguidelines-no-malloc): xcb allocates replies with malloc
+    return atom;
+}
+
+const TOwnedAtoms& OwnedAtoms(xcb_connection_t* connection)
+{
+    static const TOwnedAtoms atoms = [connection] {
+        const auto state = InternAtom(connection, "_NET_WM_STATE");
+        const auto skipTaskbar = InternAtom(connection, "_NET_WM_STATE_SKIP_TASKBAR");
+        TOwnedAtoms found;
+        found.State = AtomReply(connection, state);
+        found.SkipTaskbar = AtomReply(connection, skipTaskbar);
+        return found;
+    }();
+    return atoms;
+}
+
 }  // namespace
 
 std::unique_ptr<QApplication> OpenApplication(int& argc, char** argv)
@@ -172,6 +207,24 @@ std::unique_ptr<QApplication> OpenApplication(int& argc, char** argv)
         gPrevious(message.Type, context, message.Text);
     }
     return application;
+}
+
+void MarkSkipTaskbar(const QWidget& window)
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        return;
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    xcb_connection_t* connection = x11 != nullptr ? x11->connection() : nullptr;
+    if (connection == nullptr)
+        return;
+    const auto handle = static_cast<xcb_window_t>(window.internalWinId());
+    const TOwnedAtoms& atoms = OwnedAtoms(connection);
+    if (handle == XCB_WINDOW_NONE || atoms.State == XCB_ATOM_NONE ||
+        atoms.SkipTaskbar == XCB_ATOM_NONE)
+        return;
+    xcb_change_property(connection, XCB_PROP_MODE_APPEND, handle, atoms.State, XCB_ATOM_ATOM, 32, 1,
+                        &atoms.SkipTaskbar);
+    xcb_flush(connection);
 }
 
 }  // namespace ui::qt

@@ -1,9 +1,11 @@
-// Opening the window system: Qt's application object, or one plain line saying why not.
+// The window system beneath Qt: opening it (Qt's application object, or one plain line saying
+// why not), and what Qt does not say to it by itself.
 #pragma once
 
 #include <memory>
 
 class QApplication;
+class QWidget;
 
 namespace ui::qt {
 
@@ -13,5 +15,9 @@ namespace ui::qt {
 // process with exit code 1, instead of Qt's abort and its advice to reinstall. What Qt says while
 // it starts is passed on once it has started.
 std::unique_ptr<QApplication> OpenApplication(int& argc, char** argv);
+
+// Marks a window that has been made, before it is mapped, as one without a taskbar entry of its
+// own (_NET_WM_STATE_SKIP_TASKBAR on X11; nothing elsewhere).
+void MarkSkipTaskbar(const QWidget& window);
 
 }  // namespace ui::qt

@@ -4,20 +4,17 @@
 #include <QAccessibleWidget>
 #include <QCloseEvent>
 #include <QFocusEvent>
-#include <QGuiApplication>
-#include <QHash>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QWindow>
-#include <QtGui/qguiapplication_platform.h>
-
-#include <xcb/xcb.h>
 
 #include "ui/Forms.h"
 #include "ui/PeerEvents.h"
+#include "ui/qt/QtDisplay.h"
+#include "ui/qt/QtLabelMeasure.h"
 #include "ui/qt/QtString.h"
 
 namespace ui::qt {
@@ -66,37 +63,24 @@ void WatchInput(TControl& control, QWidget* widget)
         widget->installEventFilter(new QtInputFilter(*win, widget));
 }
 
-// The atoms that an owned window needs, asked for once per run and both at once: every
-// InternAtom is a round trip to the X server.
-struct TOwnedAtoms {
-    xcb_atom_t State = XCB_ATOM_NONE;
-    xcb_atom_t SkipTaskbar = XCB_ATOM_NONE;
-};
-
-xcb_intern_atom_cookie_t InternAtom(xcb_connection_t* connection, const char* name)
+// The font as Qt draws it.
+QFont QtFont(const TFontSpec& spec)
 {
-    return xcb_intern_atom(connection, 0, static_cast<uint16_t>(qstrlen(name)), name);
-}
-
-xcb_atom_t AtomReply(xcb_connection_t* connection, xcb_intern_atom_cookie_t cookie)
-{
-    xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(connection, cookie, nullptr);
-    const xcb_atom_t atom = reply != nullptr ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
-    free(reply);  // NOLINT(cppcoreguidelines-no-malloc): xcb allocates replies with malloc
-    return atom;
-}
-
-const TOwnedAtoms& OwnedAtoms(xcb_connection_t* connection)
-{
-    static const TOwnedAtoms atoms = [connection] {
-        const auto state = InternAtom(connection, "_NET_WM_STATE");
-        const auto skipTaskbar = InternAtom(connection, "_NET_WM_STATE_SKIP_TASKBAR");
-        TOwnedAtoms found;
-        found.State = AtomReply(connection, state);
-        found.SkipTaskbar = AtomReply(connection, skipTaskbar);
-        return found;
-    }();
-    return atoms;
+    QFont font(ToQString(spec.Name));
+    if (spec.Height < 0) {
+        font.setPixelSize(-spec.Height);
+    } else if (spec.Height > 0) {
+        // A positive height is the whole cell; find the character size that fills it.
+        font.setPixelSize(spec.Height);
+        const int cell = QFontMetrics(font).height();
+        if (cell > 0)
+            font.setPixelSize(std::max(1, spec.Height * spec.Height / cell));
+    }
+    font.setBold((spec.Styles & static_cast<int>(TFontStyle::Bold)) != 0);
+    font.setItalic((spec.Styles & static_cast<int>(TFontStyle::Italic)) != 0);
+    font.setUnderline((spec.Styles & static_cast<int>(TFontStyle::Underline)) != 0);
+    font.setStrikeOut((spec.Styles & static_cast<int>(TFontStyle::StrikeOut)) != 0);
+    return font;
 }
 
 // A screen reader tells windows from panes by their role: Qt gives a plain top-level widget
@@ -143,7 +127,7 @@ void QtFormWindow::changeEvent(QEvent* event)
         PeerEvents::Activated(FForm);
 }
 
-// --- QtWidgetHolder and the common peer operations
+// --- QtWidgetHolder and the common operations of the controls' peers
 
 QtWidgetHolder::QtWidgetHolder(TControl& control, QWidget* widget)
     : FControl(control), FWidget(widget)
@@ -164,24 +148,10 @@ void QtPeer<Interface>::SetBounds(int left, int top, int width, int height)
 template <typename Interface>
 void QtPeer<Interface>::SetFont(const TFontSpec& spec)
 {
-    QFont font(ToQString(spec.Name));
-    if (spec.Height < 0) {
-        font.setPixelSize(-spec.Height);
-    } else if (spec.Height > 0) {
-        // A positive height is the whole cell; find the character size that fills it.
-        font.setPixelSize(spec.Height);
-        const int cell = QFontMetrics(font).height();
-        if (cell > 0)
-            font.setPixelSize(std::max(1, spec.Height * spec.Height / cell));
-    }
-    font.setBold((spec.Styles & static_cast<int>(TFontStyle::Bold)) != 0);
-    font.setItalic((spec.Styles & static_cast<int>(TFontStyle::Italic)) != 0);
-    font.setUnderline((spec.Styles & static_cast<int>(TFontStyle::Underline)) != 0);
-    font.setStrikeOut((spec.Styles & static_cast<int>(TFontStyle::StrikeOut)) != 0);
+    const QFont font = QtFont(spec);
     // A control that follows its window's font takes it the way Qt passes fonts down, with
-    // no font of its own to resolve; the core sends the same font again whenever the window's
-    // changes, and it is the parent's by then.
-    const QWidget* parent = FWidget->isWindow() ? nullptr : FWidget->parentWidget();
+    // no font of its own to resolve. The window has the form's font from when it was made.
+    const QWidget* parent = FWidget->parentWidget();
     if (FControl.ParentFont() && parent != nullptr && font == parent->font()) {
         if (FWidget->testAttribute(Qt::WA_SetFont))
             FWidget->setFont(QFont());  // back to inheriting
@@ -227,67 +197,46 @@ TSize QtPeer<Interface>::PreferredSize() const
     return {size.width(), size.height()};
 }
 
-// The label names the control for assistive technology (AT-SPI's "labelled by"), as a
-// buddy does in any Qt dialog.
-template <typename Interface>
-void QtPeer<Interface>::SetLabelledBy(TControlPeer& label)
-{
-    auto* holder = dynamic_cast<QtWidgetHolder*>(&label);
-    if (auto* widget = holder != nullptr ? qobject_cast<QLabel*>(holder->Widget()) : nullptr)
-        widget->setBuddy(FWidget);
-}
-
 template class QtPeer<TControlPeer>;
-template class QtPeer<TFormPeer>;
+template class QtPeer<TEditPeer>;
 
 // --- QtFormPeer
 
 QtFormPeer::QtFormPeer(TForm& form, QtFormPeer* owner)
-    : QtPeer<TFormPeer>(form, new QtFormWindow(form, owner != nullptr ? owner->Widget() : nullptr))
+    : QtWidgetHolder(form, new QtFormWindow(form, owner != nullptr ? owner->Widget() : nullptr))
 {
     FWidget->setAttribute(Qt::WA_DeleteOnClose, false);
     // Any size from 1x1 up; without a minimum the window manager takes the base size that
-    // SetBounds gives for one.
+    // SetClientSize gives for one.
     FWidget->setMinimumSize(1, 1);
+    // The font that the controls follow (QtPeer::SetFont).
+    FWidget->setFont(QtFont(form.Font()));
 }
 
-// The native window is made once the form has its title and size (see SetBounds), or at the
-// latest right before the first show, so that neither costs a request of its own. Not with winId():
-// that marks the window native, and Qt then makes every control of its owner a native window as
-// well.
+QtFormWindow* QtFormPeer::Window() const
+{
+    return static_cast<QtFormWindow*>(FWidget.data());
+}
+
+// The native window is made once the form has its title and size (see SetClientSize), or at
+// the latest right before the first show, so that neither costs a request of its own. Not with
+// winId(): that marks the window native, and Qt then makes every control of its owner a native
+// window as well.
 void QtFormPeer::CreateWindow()
 {
     if (FWidget->testAttribute(Qt::WA_WState_Created))
         return;
-    static_cast<QtFormWindow*>(FWidget.data())->CreateWindow();
-    // Qt hands the base size (see SetBounds) only to a window that exists.
+    Window()->CreateWindow();
+    // Qt hands the base size (see SetClientSize) only to a window that exists.
     if (QWindow* window = FWidget->windowHandle())
         window->setBaseSize(FWidget->baseSize());
-    if (FWidget->parentWidget() != nullptr)  // an owned window
-        MarkOwned();
+    // An owned window has no taskbar entry of its own. Qt keeps the states it finds on the
+    // window when it maps it, so the hint is set once, when the window is made.
+    if (FWidget->parentWidget() != nullptr)
+        MarkSkipTaskbar(*FWidget);
 }
 
-// An owned window has no taskbar entry of its own. Qt keeps the states it finds on the
-// window when it maps it, so the hint is set once, when the window is made.
-void QtFormPeer::MarkOwned()
-{
-    if (QGuiApplication::platformName() != QLatin1String("xcb"))
-        return;
-    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    xcb_connection_t* connection = x11 != nullptr ? x11->connection() : nullptr;
-    if (connection == nullptr)
-        return;
-    const auto window = static_cast<xcb_window_t>(FWidget->internalWinId());
-    const TOwnedAtoms& atoms = OwnedAtoms(connection);
-    if (window == XCB_WINDOW_NONE || atoms.State == XCB_ATOM_NONE ||
-        atoms.SkipTaskbar == XCB_ATOM_NONE)
-        return;
-    xcb_change_property(connection, XCB_PROP_MODE_APPEND, window, atoms.State, XCB_ATOM_ATOM, 32, 1,
-                        &atoms.SkipTaskbar);
-    xcb_flush(connection);
-}
-
-void QtFormPeer::SetBounds(int /*left*/, int /*top*/, int width, int height)
+void QtFormPeer::SetClientSize(int width, int height)
 {
     // At a fractional scale Qt asks the window manager for sizes in steps of whole device
     // pixels counted from its own base size (1.5 gives steps of 2 from -2: 278 would become
@@ -300,14 +249,14 @@ void QtFormPeer::SetBounds(int /*left*/, int /*top*/, int width, int height)
     CreateWindow();
 }
 
-void QtFormPeer::SetText(const String& text)
+void QtFormPeer::SetCaption(const String& caption)
 {
-    FWidget->setWindowTitle(ToQString(text));
+    FWidget->setWindowTitle(ToQString(caption));
 }
 
-String QtFormPeer::Text() const
+void QtFormPeer::SetEnabled(bool enabled)
 {
-    return FromQString(FWidget->windowTitle());
+    FWidget->setEnabled(enabled);
 }
 
 void QtFormPeer::Show(TWindowState state)
@@ -378,149 +327,117 @@ void QtFormPeer::SetTabOrder(const std::vector<TControlPeer*>& order)
 
 // --- Controls
 
-QtLabelPeer::QtLabelPeer(TControl& control, QWidget* parent)
-    : QtControlPeer(control, new QLabel(parent))
+QLabel* QtLabelPeer::Label() const
 {
-    auto* label = static_cast<QLabel*>(Widget());
-    label->setTextFormat(Qt::PlainText);  // a caption is text, never markup
-    label->setContentsMargins(0, 0, 0, 0);
+    return static_cast<QLabel*>(Widget());
+}
+
+QtLabelPeer::QtLabelPeer(TControl& control, QWidget* parent) : QtPeer(control, new QLabel(parent))
+{
+    Label()->setTextFormat(Qt::PlainText);  // a caption is text, never markup
+    Label()->setContentsMargins(0, 0, 0, 0);
 }
 
 void QtLabelPeer::SetText(const String& text)
 {
-    static_cast<QLabel*>(Widget())->setText(ToQString(text));
+    Label()->setText(ToQString(text));
 }
 
 String QtLabelPeer::Text() const
 {
-    return FromQString(static_cast<QLabel*>(Widget())->text());
+    return FromQString(Label()->text());
 }
-
-// Laying out a caption to measure it is most of what a new label costs, and every product
-// window measures the same caption in the same font again: the size is kept for the run,
-// under everything that QLabel's size depends on (the installed fonts aside).
-namespace {
-struct TLabelMeasure {
-    QString Text;
-    QFont Font;
-    int Dpi;
-    qreal PixelRatio;
-    const QStyle* Style;
-    QMargins Margins;
-    int Margin;
-    int Indent;
-    int Frame;
-    int Alignment;
-    int Format;
-    bool WordWrap;
-    bool Buddy;
-
-    explicit TLabelMeasure(const QLabel& label)
-        : Text(label.text()),
-          Font(label.font()),
-          Dpi(label.logicalDpiY()),
-          PixelRatio(label.devicePixelRatioF()),
-          Style(label.style()),
-          Margins(label.contentsMargins()),
-          Margin(label.margin()),
-          Indent(label.indent()),
-          Frame(label.frameWidth()),
-          Alignment(static_cast<int>(label.alignment())),
-          Format(static_cast<int>(label.textFormat())),
-          WordWrap(label.wordWrap()),
-          Buddy(label.buddy() != nullptr)
-    {
-    }
-
-    bool operator==(const TLabelMeasure& other) const
-    {
-        return Text == other.Text && Font == other.Font && Dpi == other.Dpi &&
-               PixelRatio == other.PixelRatio && Style == other.Style && Margins == other.Margins &&
-               Margin == other.Margin && Indent == other.Indent && Frame == other.Frame &&
-               Alignment == other.Alignment && Format == other.Format &&
-               WordWrap == other.WordWrap && Buddy == other.Buddy;
-    }
-};
-
-size_t qHash(const TLabelMeasure& key, size_t seed = 0)
-{
-    return qHashMulti(seed, key.Text, key.Font, key.Dpi, key.Alignment, key.Format);
-}
-}  // namespace
 
 TSize QtLabelPeer::PreferredSize() const
 {
-    const auto* label = static_cast<const QLabel*>(Widget());
-    static QHash<TLabelMeasure, QSize> measured;
-    const TLabelMeasure key(*label);
-    auto found = measured.constFind(key);
-    if (found == measured.constEnd())
-        found = measured.insert(key, label->sizeHint());
-    return {found->width(), found->height()};
+    const QSize size = MeasuredSizeHint(*Label());
+    return {size.width(), size.height()};
+}
+
+QLineEdit* QtEditPeer::Edit() const
+{
+    return static_cast<QLineEdit*>(Widget());
 }
 
 QtEditPeer::QtEditPeer(TWinControl& control, QWidget* parent)
-    : QtControlPeer(control, new QLineEdit(parent))
+    : QtPeer(control, new QLineEdit(parent))
 {
     WatchInput(control, Widget());
 }
 
 void QtEditPeer::SetText(const String& text)
 {
-    auto* edit = static_cast<QLineEdit*>(Widget());
-    edit->setMaxLength(std::numeric_limits<int>::max());  // no length limit, as the text arrives
-    edit->setText(ToQString(text));
+    Edit()->setMaxLength(std::numeric_limits<int>::max());  // no length limit, as the text arrives
+    Edit()->setText(ToQString(text));
 }
 
 String QtEditPeer::Text() const
 {
-    return FromQString(static_cast<QLineEdit*>(Widget())->text());
+    return FromQString(Edit()->text());
 }
 
 void QtEditPeer::SelectAll()
 {
-    static_cast<QLineEdit*>(Widget())->selectAll();
+    Edit()->selectAll();
+}
+
+// The label names the edit for assistive technology (AT-SPI's "labelled by"), as a buddy
+// does in any Qt dialog.
+void QtEditPeer::SetLabelledBy(TControlPeer& label)
+{
+    auto* holder = dynamic_cast<QtWidgetHolder*>(&label);
+    if (auto* widget = holder != nullptr ? qobject_cast<QLabel*>(holder->Widget()) : nullptr)
+        widget->setBuddy(FWidget);
+}
+
+QPushButton* QtButtonPeer::Button() const
+{
+    return static_cast<QPushButton*>(Widget());
 }
 
 QtButtonPeer::QtButtonPeer(TWinControl& control, QWidget* parent)
-    : QtControlPeer(control, new QPushButton(parent))
+    : QtPeer(control, new QPushButton(parent))
 {
-    auto* button = static_cast<QPushButton*>(Widget());
-    button->setAutoDefault(false);
-    button->setDefault(false);
-    QObject::connect(button, &QPushButton::clicked, [&control] { PeerEvents::Click(control); });
+    // Never a default button: Enter is the core's (TButton, TEdit).
+    Button()->setAutoDefault(false);
+    Button()->setDefault(false);
+    QObject::connect(Button(), &QPushButton::clicked, [&control] { PeerEvents::Click(control); });
     WatchInput(control, Widget());
 }
 
 void QtButtonPeer::SetText(const String& text)
 {
-    static_cast<QPushButton*>(Widget())->setText(ToQString(text));
+    Button()->setText(ToQString(text));
 }
 
 String QtButtonPeer::Text() const
 {
-    return FromQString(static_cast<QPushButton*>(Widget())->text());
+    return FromQString(Button()->text());
+}
+
+QPlainTextEdit* QtMemoPeer::Memo() const
+{
+    return static_cast<QPlainTextEdit*>(Widget());
 }
 
 QtMemoPeer::QtMemoPeer(TWinControl& control, QWidget* parent)
-    : QtControlPeer(control, new QPlainTextEdit(parent))
+    : QtPeer(control, new QPlainTextEdit(parent))
 {
-    auto* memo = static_cast<QPlainTextEdit*>(Widget());
-    memo->setLineWrapMode(QPlainTextEdit::WidgetWidth);
-    memo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    memo->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    memo->setTabChangesFocus(true);  // Tab moves on; Enter still breaks the line
+    Memo()->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    Memo()->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    Memo()->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    Memo()->setTabChangesFocus(true);  // Tab moves on; Enter still breaks the line
     WatchInput(control, Widget());
 }
 
 void QtMemoPeer::SetText(const String& text)
 {
-    static_cast<QPlainTextEdit*>(Widget())->setPlainText(ToQString(text));
+    Memo()->setPlainText(ToQString(text));
 }
 
 String QtMemoPeer::Text() const
 {
-    return FromQString(static_cast<QPlainTextEdit*>(Widget())->toPlainText());
+    return FromQString(Memo()->toPlainText());
 }
 
 }  // namespace ui::qt

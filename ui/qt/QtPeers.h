@@ -50,7 +50,28 @@ protected:
     QPointer<QWidget> FWidget;  // a parent window may already have taken it down
 };
 
-// What every Qt peer does the same way, on top of the interface it implements.
+// The form's window: a top-level widget of its own.
+class QtFormPeer : public TFormPeer, public QtWidgetHolder {
+public:
+    QtFormPeer(TForm& form, QtFormPeer* owner);
+
+    void SetCaption(const String& caption) override;
+    void SetClientSize(int width, int height) override;
+    void SetEnabled(bool enabled) override;
+    void Show(TWindowState state) override;
+    void Hide() override;
+    void Activate() override;
+    bool Active() const override;
+    void BeginModal(const std::vector<TFormPeer*>& others) override;
+    void EndModal(const std::vector<TFormPeer*>& others) override;
+    void SetTabOrder(const std::vector<TControlPeer*>& order) override;
+
+private:
+    QtFormWindow* Window() const;
+    void CreateWindow();
+};
+
+// What every control's peer does the same way, on top of the interface it implements.
 template <typename Interface>
 class QtPeer : public Interface, public QtWidgetHolder {
 public:
@@ -64,61 +85,49 @@ public:
     void SetFocus() override;
     bool Focused() const override;
     TSize PreferredSize() const override;
-    void SetLabelledBy(TControlPeer& label) override;
 };
 
-using QtControlPeer = QtPeer<TControlPeer>;
-
-class QtFormPeer : public QtPeer<TFormPeer> {
-public:
-    QtFormPeer(TForm& form, QtFormPeer* owner);
-
-    void SetBounds(int left, int top, int width, int height) override;
-    void SetText(const String& text) override;
-    String Text() const override;
-    void SetTabStop(bool /*tabStop*/) override {}
-
-    void Show(TWindowState state) override;
-    void Hide() override;
-    void Activate() override;
-    bool Active() const override;
-    void BeginModal(const std::vector<TFormPeer*>& others) override;
-    void EndModal(const std::vector<TFormPeer*>& others) override;
-    void SetTabOrder(const std::vector<TControlPeer*>& order) override;
-
-private:
-    void CreateWindow();
-    void MarkOwned();
-};
-
-class QtLabelPeer : public QtControlPeer {
+class QtLabelPeer : public QtPeer<TControlPeer> {
 public:
     QtLabelPeer(TControl& control, QWidget* parent);
     void SetText(const String& text) override;
     String Text() const override;
     TSize PreferredSize() const override;
+
+private:
+    QLabel* Label() const;
 };
 
-class QtEditPeer : public QtControlPeer {
+class QtEditPeer : public QtPeer<TEditPeer> {
 public:
     QtEditPeer(TWinControl& control, QWidget* parent);
     void SetText(const String& text) override;
     String Text() const override;
     void SelectAll() override;
+    void SetLabelledBy(TControlPeer& label) override;
+
+private:
+    QLineEdit* Edit() const;
 };
 
-class QtButtonPeer : public QtControlPeer {
+class QtButtonPeer : public QtPeer<TControlPeer> {
 public:
     QtButtonPeer(TWinControl& control, QWidget* parent);
     void SetText(const String& text) override;
     String Text() const override;
+
+private:
+    QPushButton* Button() const;
 };
 
-class QtMemoPeer : public QtControlPeer {
+class QtMemoPeer : public QtPeer<TControlPeer> {
 public:
     QtMemoPeer(TWinControl& control, QWidget* parent);
     void SetText(const String& text) override;
     String Text() const override;
+
+private:
+    QPlainTextEdit* Memo() const;
 };
 
 }  // namespace ui::qt

@@ -98,7 +98,7 @@ std::unique_ptr<TControlPeer> QtWidgetSet::CreateLabel(TLabel& label, TFormPeer&
     return std::make_unique<QtLabelPeer>(label, WindowOf(&parent));
 }
 
-std::unique_ptr<TControlPeer> QtWidgetSet::CreateEdit(TEdit& edit, TFormPeer& parent)
+std::unique_ptr<TEditPeer> QtWidgetSet::CreateEdit(TEdit& edit, TFormPeer& parent)
 {
     return std::make_unique<QtEditPeer>(edit, WindowOf(&parent));
 }

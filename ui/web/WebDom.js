@@ -1,10 +1,9 @@
 // The browser side of the web backend: the windows and controls as DOM elements, and the
 // listeners that record what the user did. A listener never calls into the program: it
 // queues the event and wakes the message loop (WebWidgetSet::HandleMessage), which takes it
-// from the queue once the browser callback has returned. Elements are known to the program
-// by number.
+// from the queue once the listener has returned. Elements are known to the program by number.
 mergeInto(LibraryManager.library, {
-  $PD__deps: ['$callUserCallback', '$Asyncify'],
+  $PD__deps: ['$callUserCallback', '$Asyncify', '$PDWin'],
   $PD: {
     // Event kinds; the same numbers as TWebEvent in WebWidgetSet.h.
     kClick: 1, kClose: 2, kActivated: 3, kFocus: 4, kKey: 5, kTab: 6, kCall: 7, kBoxOk: 8,
@@ -26,15 +25,20 @@ mergeInto(LibraryManager.library, {
     focusing: false,
     focusEvents: [],
     waiter: null,
-    resumes: [],
     promises: {},
     wakeRequested: false,
-    channel: null,
+    started: false,
     zTop: 1,
     activeForm: 0,
     pointerTarget: null,
     boxes: [],
     cascade: 0,
+    // Fonts are shared through classes, one rule for each font in use.
+    sheet: null,
+    fontClasses: {},
+    fontCount: 0,
+    // Preferred sizes measured, by what decides them.
+    sizes: {},
 
     // Moves the first event of `events` into the program's out[0..2]; 0 when there is none.
     takeEvent: function(events, out) {
@@ -76,17 +80,12 @@ mergeInto(LibraryManager.library, {
       '.pd-errorbuttons button{min-width:75px;height:23px}',
 
     init: function() {
-      if (PD.channel) return;
+      if (PD.started) return;
+      PD.started = true;
       var style = document.createElement('style');
       style.textContent = PD.css;
       document.head.appendChild(style);
-      // Waking through a message port runs the loop as a task of its own, after the
-      // listener that queued the event has returned, and without a timer's clamping.
-      PD.channel = new MessageChannel();
-      PD.channel.port1.onmessage = function() {
-        var resume = PD.resumes.shift();
-        if (resume) callUserCallback(resume);
-      };
+      PD.sheet = style.sheet;
       document.addEventListener('pointerdown', PD.onPointerDown, true);
       document.addEventListener('pointerup', function() { PD.pointerTarget = null; }, true);
       document.addEventListener('keydown', PD.onDocumentKey);
@@ -134,10 +133,12 @@ mergeInto(LibraryManager.library, {
       };
     },
 
-    // Runs `resume` (an Asyncify wake-up) as a task of its own.
+    // Runs `resume` (an Asyncify wake-up) as a microtask: once the listener that queued the
+    // event has returned, and before the browser renders or dispatches the next input event,
+    // so that each key reaches the control that has the focus when its turn comes (a task
+    // would wait behind a whole frame, and a fast key would go to the control before).
     later: function(resume) {
-      PD.resumes.push(resume);
-      PD.channel.port2.postMessage(0);
+      queueMicrotask(function() { callUserCallback(resume); });
     },
 
     text: function(ptr, length) {
@@ -146,6 +147,28 @@ mergeInto(LibraryManager.library, {
       for (var i = 0; i < length; i += 8192)
         parts.push(String.fromCharCode.apply(null, HEAPU16.subarray(start + i, start + Math.min(length, i + 8192))));
       return parts.join('');
+    },
+
+    // A window goes into the page when it first shows (or is first measured), built whole;
+    // hidden again and losing a control, it leaves the page as one node.
+    attach: function(win) {
+      if (win.isConnected) return;
+      if (PD.boxes.length && !win.inert) {
+        win.inert = true;
+        PD.nodes[PD.boxes[PD.boxes.length - 1].id].pdInerted.push(win);
+      }
+      document.body.appendChild(win);
+    },
+
+    // The class of a font, its rule added the first time the font is used. The rule has the
+    // weight that the element's own style attribute would have over the base rules above.
+    fontClass: function(rule) {
+      var name = PD.fontClasses[rule];
+      if (!name) {
+        name = PD.fontClasses[rule] = 'pd-font' + ++PD.fontCount;
+        PD.sheet.insertRule('.pd-window .' + name + '{' + rule + '}', PD.sheet.cssRules.length);
+      }
+      return name;
     },
 
     windowOf: function(element) {
@@ -203,7 +226,6 @@ mergeInto(LibraryManager.library, {
       close.type = 'button';
       close.className = 'pd-close';
       close.tabIndex = -1;
-      close.setAttribute('aria-label', 'Close');
       close.textContent = '\u00d7';
       // A title bar's button: it takes no focus from the window's controls.
       close.addEventListener('mousedown', function(event) { event.preventDefault(); });
@@ -211,24 +233,27 @@ mergeInto(LibraryManager.library, {
       bar.appendChild(caption);
       bar.appendChild(close);
       var client = document.createElement('div');
-      client.className = 'pd-client';
+      client.className = client.pdBase = 'pd-client';
       win.appendChild(bar);
       win.appendChild(client);
       win.pdCaption = caption;
       win.pdClient = client;
       win.pdClose = close;
       win.pdOwner = ownerId ? PD.nodes[ownerId] : null;
+      // Moving, sizing, maximising, the window menu and the buttons' names: WebWindows.js.
+      PDWin.decorate(win, bar, close);
       // Where a window system would put a new window: the main one near the corner, an
       // owned one over its owner.
+      var left, top;
       if (win.pdOwner) {
-        win.style.left = (parseInt(win.pdOwner.style.left, 10) + 40) + 'px';
-        win.style.top = (parseInt(win.pdOwner.style.top, 10) + 40) + 'px';
+        left = win.pdOwner.pdLeft + 40;
+        top = win.pdOwner.pdTop + 40;
       } else {
-        var step = (PD.cascade++ % 8) * 24;
-        win.style.left = (16 + step) + 'px';
-        win.style.top = (16 + step) + 'px';
+        left = top = 16 + (PD.cascade++ % 8) * 24;
       }
-      document.body.appendChild(win);
+      win.pdLeft = left;
+      win.pdTop = top;
+      win.style.cssText = 'left:' + left + 'px;top:' + top + 'px';
       return id;
     },
 
@@ -267,6 +292,7 @@ mergeInto(LibraryManager.library, {
       }
       if (kind === PD.kButton)
         element.addEventListener('click', function() { PD.push(PD.kClick, id, 0); });
+      element.pdBase = element.className;
       PD.nodes[formId].pdClient.appendChild(element);
       return id;
     },
@@ -282,7 +308,10 @@ mergeInto(LibraryManager.library, {
   pd_destroy: function(id) {
     var element = PD.nodes[id];
     if (!element) return;
-    element.remove();
+    // A hidden window leaves the page whole before its controls go: one change, not one each.
+    var win = element.pdClient ? element : PD.windowOf(element);
+    if (win && (win === element || win.classList.contains('pd-hidden'))) win.remove();
+    if (win !== element) element.remove();
     PD.nodes[id] = null;
     PD.free.push(id);
     if (PD.activeForm === id) PD.activeForm = 0;
@@ -291,15 +320,9 @@ mergeInto(LibraryManager.library, {
   pd_set_bounds__deps: ['$PD'],
   pd_set_bounds: function(id, left, top, width, height) {
     var element = PD.nodes[id];
-    if (element.pdClient) {
-      element.pdClient.style.width = width + 'px';
-      element.pdClient.style.height = height + 'px';
-      return;
-    }
-    element.style.left = left + 'px';
-    element.style.top = top + 'px';
-    element.style.width = width + 'px';
-    element.style.height = height + 'px';
+    var size = 'width:' + width + 'px;height:' + height + 'px';
+    if (element.pdClient) element.pdClient.style.cssText = size;
+    else element.style.cssText = 'left:' + left + 'px;top:' + top + 'px;' + size;
   },
 
   pd_set_text__deps: ['$PD'],
@@ -339,16 +362,21 @@ mergeInto(LibraryManager.library, {
     var element = PD.nodes[id];
     var target = element.pdClient || element;
     var name = PD.text(namePtr, nameLength).replace(/["\\]/g, '');
-    target.style.fontFamily = '"' + name + '", sans-serif';
     // A negative height is the characters' own height, a positive one the whole line's.
-    target.style.fontSize = (height < 0 ? -height : height > 0 ? Math.max(1, Math.round(height * 0.8)) : 11) + 'px';
-    target.style.fontWeight = styles & PD.kBold ? 'bold' : 'normal';
-    target.style.fontStyle = styles & PD.kItalic ? 'italic' : 'normal';
-    target.style.textDecoration = [styles & PD.kUnderline ? 'underline' : '', styles & PD.kStrikeOut ? 'line-through' : ''].join(' ').trim() || 'none';
+    var size = height < 0 ? -height : height > 0 ? Math.max(1, Math.round(height * 0.8)) : 11;
+    var rule = 'font-family:"' + name + '",sans-serif;font-size:' + size + 'px;font-weight:' +
+        (styles & PD.kBold ? 'bold' : 'normal') + ';font-style:' + (styles & PD.kItalic ? 'italic' : 'normal') +
+        ';text-decoration:' + ([styles & PD.kUnderline ? 'underline' : '', styles & PD.kStrikeOut ? 'line-through' : ''].join(' ').trim() || 'none');
     var colors = {[PD.kColorBtnFace]: 'ButtonFace', [PD.kColorWindow]: 'Canvas',
                   [PD.kColorWindowText]: 'CanvasText', [PD.kColorBtnText]: 'ButtonText'};
     if (element.classList.contains('pd-label') || element.pdClient)
-      target.style.color = colors[color] || 'CanvasText';
+      rule += ';color:' + (colors[color] || 'CanvasText');
+    var fontClass = PD.fontClass(rule);
+    if (target.pdFont !== fontClass) {
+      if (target.pdFont) target.classList.remove(target.pdFont);
+      target.classList.add(fontClass);
+      target.pdFont = fontClass;
+    }
   },
 
   pd_set_visible__deps: ['$PD'],
@@ -415,22 +443,37 @@ mergeInto(LibraryManager.library, {
 
   pd_preferred_size__deps: ['$PD'],
   pd_preferred_size: function(id, out) {
+    // Measured once for each text, font and place, in the window itself without its width and
+    // height: the window goes into the page for it (hidden), and a form built again later
+    // finds the size known.
     var element = PD.nodes[id];
-    var width = element.style.width;
-    var height = element.style.height;
-    element.style.width = '';
-    element.style.height = '';
-    var box = element.getBoundingClientRect();
-    element.style.width = width;
-    element.style.height = height;
-    HEAP32[out >> 2] = Math.ceil(box.width);
-    HEAP32[(out >> 2) + 1] = Math.ceil(box.height);
+    var client = element.parentNode;
+    var place = 'left:' + element.style.left + ';top:' + element.style.top;
+    var key = [client.className, client.style.cssText, element.tagName, element.className, place,
+               element.textContent, element.value].join('\n');
+    var size = PD.sizes[key];
+    if (!size) {
+      var win = PD.windowOf(element);
+      if (win) PD.attach(win);
+      var width = element.style.width;
+      var height = element.style.height;
+      element.style.width = '';
+      element.style.height = '';
+      var box = element.getBoundingClientRect();
+      element.style.width = width;
+      element.style.height = height;
+      size = PD.sizes[key] = [Math.ceil(box.width), Math.ceil(box.height)];
+    }
+    HEAP32[out >> 2] = size[0];
+    HEAP32[(out >> 2) + 1] = size[1];
   },
 
   pd_show__deps: ['$PD'],
   pd_show: function(id, shown) {
     var win = PD.nodes[id];
+    if (shown) PD.attach(win);
     win.classList.toggle('pd-hidden', !shown);
+    PDWin.shown(win, !!shown);
     if (!shown) {
       win.classList.remove('pd-active');
       if (PD.activeForm === id) PD.activeForm = 0;

@@ -57,90 +57,120 @@ TWinControl* WebElement::WinControl() const
     return dynamic_cast<TWinControl*>(&FControl);
 }
 
-// --- The common peer operations
-
-template <typename Interface>
-void WebPeer<Interface>::SetBounds(int left, int top, int width, int height)
-{
-    pd_set_bounds(FId, left, top, width, height);
-}
-
-template <typename Interface>
-void WebPeer<Interface>::SetText(const String& text)
+void WebElement::SetElementText(const String& text)
 {
     const TWebText web = ToWeb(text);
     pd_set_text(FId, web.Units, web.Length);
 }
 
-template <typename Interface>
-String WebPeer<Interface>::Text() const
-{
-    return FromWeb([this] { return pd_text_length(FId); },
-                   [](char16_t* out) { pd_text_copy(out); });
-}
-
-template <typename Interface>
-void WebPeer<Interface>::SetFont(const TFontSpec& font)
+void WebElement::SetElementFont(const TFontSpec& font)
 {
     const TWebText name = ToWeb(font.Name);
     pd_set_font(FId, name.Units, name.Length, font.Height, font.Styles,
                 static_cast<int>(WebColor(font.Color)));
 }
 
+void WebElement::SetElementEnabled(bool enabled)
+{
+    pd_set_enabled(FId, enabled ? 1 : 0);
+}
+
+// --- The common operations of the controls' peers
+
 template <typename Interface>
-void WebPeer<Interface>::SetVisible(bool visible)
+WebControlPeer<Interface>::WebControlPeer(TControl& control, WebFormPeer& parent, TWebControl kind)
+    : WebElement(control, pd_create_control(parent.Id(), static_cast<int>(kind), KeysOf(control)))
+{
+}
+
+template <typename Interface>
+void WebControlPeer<Interface>::SetBounds(int left, int top, int width, int height)
+{
+    pd_set_bounds(FId, left, top, width, height);
+}
+
+template <typename Interface>
+void WebControlPeer<Interface>::SetText(const String& text)
+{
+    SetElementText(text);
+}
+
+template <typename Interface>
+String WebControlPeer<Interface>::Text() const
+{
+    return FromWeb([this] { return pd_text_length(FId); },
+                   [](char16_t* out) { pd_text_copy(out); });
+}
+
+template <typename Interface>
+void WebControlPeer<Interface>::SetFont(const TFontSpec& font)
+{
+    SetElementFont(font);
+}
+
+template <typename Interface>
+void WebControlPeer<Interface>::SetVisible(bool visible)
 {
     pd_set_visible(FId, visible ? 1 : 0);
 }
 
 template <typename Interface>
-void WebPeer<Interface>::SetEnabled(bool enabled)
+void WebControlPeer<Interface>::SetEnabled(bool enabled)
 {
-    pd_set_enabled(FId, enabled ? 1 : 0);
+    SetElementEnabled(enabled);
 }
 
 template <typename Interface>
-void WebPeer<Interface>::SetTabStop(bool tabStop)
+void WebControlPeer<Interface>::SetTabStop(bool tabStop)
 {
     pd_set_tab_stop(FId, tabStop ? 1 : 0);
 }
 
 template <typename Interface>
-void WebPeer<Interface>::SetFocus()
+void WebControlPeer<Interface>::SetFocus()
 {
     WebWidgetSet::Instance().Focus(FId);
 }
 
 template <typename Interface>
-bool WebPeer<Interface>::Focused() const
+bool WebControlPeer<Interface>::Focused() const
 {
     return pd_focused(FId) != 0;
 }
 
 template <typename Interface>
-TSize WebPeer<Interface>::PreferredSize() const
+TSize WebControlPeer<Interface>::PreferredSize() const
 {
     int size[2] = {0, 0};
     pd_preferred_size(FId, size);
     return {size[0], size[1]};
 }
 
-// aria-labelledby: the label's text is the control's accessible name.
-template <typename Interface>
-void WebPeer<Interface>::SetLabelledBy(TControlPeer& label)
-{
-    if (auto* element = dynamic_cast<WebElement*>(&label))
-        pd_set_labelled_by(FId, element->Id());
-}
-
-template class WebPeer<TControlPeer>;
-template class WebPeer<TFormPeer>;
+template class WebControlPeer<TControlPeer>;
+template class WebControlPeer<TEditPeer>;
 
 // --- WebFormPeer
 
 WebFormPeer::WebFormPeer(TForm& form, WebFormPeer* owner)
-    : WebPeer<TFormPeer>(form, pd_create_form(owner != nullptr ? owner->Id() : 0))
+    : WebElement(form, pd_create_form(owner != nullptr ? owner->Id() : 0))
 {
+    // The font that the client area's controls follow.
+    SetElementFont(form.Font());
+}
+
+void WebFormPeer::SetCaption(const String& caption)
+{
+    SetElementText(caption);
+}
+
+void WebFormPeer::SetClientSize(int width, int height)
+{
+    pd_set_bounds(FId, 0, 0, width, height);
+}
+
+void WebFormPeer::SetEnabled(bool enabled)
+{
+    SetElementEnabled(enabled);
 }
 
 TForm& WebFormPeer::Form() const
@@ -234,12 +264,6 @@ void WebFormPeer::MoveFocus(bool backwards)
 
 // --- The controls
 
-WebControlPeer::WebControlPeer(TControl& control, WebFormPeer& parent, TWebControl kind)
-    : WebPeer<TControlPeer>(control,
-                            pd_create_control(parent.Id(), static_cast<int>(kind), KeysOf(control)))
-{
-}
-
 WebLabelPeer::WebLabelPeer(TControl& control, WebFormPeer& parent)
     : WebControlPeer(control, parent, TWebControl::Label)
 {
@@ -253,6 +277,13 @@ WebEditPeer::WebEditPeer(TWinControl& control, WebFormPeer& parent)
 void WebEditPeer::SelectAll()
 {
     pd_select_all(FId);
+}
+
+// aria-labelledby: the label's text is the edit's accessible name.
+void WebEditPeer::SetLabelledBy(TControlPeer& label)
+{
+    if (auto* element = dynamic_cast<WebElement*>(&label))
+        pd_set_labelled_by(FId, element->Id());
 }
 
 WebButtonPeer::WebButtonPeer(TWinControl& control, WebFormPeer& parent)

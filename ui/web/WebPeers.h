@@ -29,39 +29,23 @@ public:
     TWinControl* WinControl() const;
 
 protected:
+    // What a window and a control take the same way.
+    void SetElementText(const String& text);
+    void SetElementFont(const TFontSpec& font);
+    void SetElementEnabled(bool enabled);
+
     TControl& FControl;
     int FId;
 };
 
-// What every web peer does the same way, on top of the interface it implements.
-template <typename Interface>
-class WebPeer : public Interface, public WebElement {
-public:
-    using WebElement::WebElement;
-
-    void SetBounds(int left, int top, int width, int height) override;
-    void SetText(const String& text) override;
-    String Text() const override;
-    void SetFont(const TFontSpec& font) override;
-    void SetVisible(bool visible) override;
-    void SetEnabled(bool enabled) override;
-    void SetTabStop(bool tabStop) override;
-    void SetFocus() override;
-    bool Focused() const override;
-    TSize PreferredSize() const override;
-    void SetLabelledBy(TControlPeer& label) override;
-};
-
 // A window inside the page: a dialog element with a title bar and a client area.
-class WebFormPeer : public WebPeer<TFormPeer> {
+class WebFormPeer : public TFormPeer, public WebElement {
 public:
     WebFormPeer(TForm& form, WebFormPeer* owner);
 
-    void SetVisible(bool /*visible*/) override {}
-    void SetTabStop(bool /*tabStop*/) override {}
-    void SetFocus() override { Activate(); }
-    bool Focused() const override { return Active(); }
-
+    void SetCaption(const String& caption) override;
+    void SetClientSize(int width, int height) override;
+    void SetEnabled(bool enabled) override;
     void Show(TWindowState state) override;
     void Hide() override;
     void Activate() override;
@@ -81,29 +65,43 @@ private:
     bool FShown = false;
 };
 
-// A control on a form, made as the page makes that kind of control.
-class WebControlPeer : public WebPeer<TControlPeer> {
+// A control on a form, made as the page makes that kind of control, and what every control's
+// peer does the same way.
+template <typename Interface>
+class WebControlPeer : public Interface, public WebElement {
 public:
     WebControlPeer(TControl& control, WebFormPeer& parent, TWebControl kind);
+
+    void SetBounds(int left, int top, int width, int height) override;
+    void SetText(const String& text) override;
+    String Text() const override;
+    void SetFont(const TFontSpec& font) override;
+    void SetVisible(bool visible) override;
+    void SetEnabled(bool enabled) override;
+    void SetTabStop(bool tabStop) override;
+    void SetFocus() override;
+    bool Focused() const override;
+    TSize PreferredSize() const override;
 };
 
-class WebLabelPeer : public WebControlPeer {
+class WebLabelPeer : public WebControlPeer<TControlPeer> {
 public:
     WebLabelPeer(TControl& control, WebFormPeer& parent);
 };
 
-class WebEditPeer : public WebControlPeer {
+class WebEditPeer : public WebControlPeer<TEditPeer> {
 public:
     WebEditPeer(TWinControl& control, WebFormPeer& parent);
     void SelectAll() override;
+    void SetLabelledBy(TControlPeer& label) override;
 };
 
-class WebButtonPeer : public WebControlPeer {
+class WebButtonPeer : public WebControlPeer<TControlPeer> {
 public:
     WebButtonPeer(TWinControl& control, WebFormPeer& parent);
 };
 
-class WebMemoPeer : public WebControlPeer {
+class WebMemoPeer : public WebControlPeer<TControlPeer> {
 public:
     WebMemoPeer(TWinControl& control, WebFormPeer& parent);
 };

@@ -67,7 +67,7 @@ std::unique_ptr<TControlPeer> WebWidgetSet::CreateLabel(TLabel& label, TFormPeer
     return std::make_unique<WebLabelPeer>(label, FormOf(parent));
 }
 
-std::unique_ptr<TControlPeer> WebWidgetSet::CreateEdit(TEdit& edit, TFormPeer& parent)
+std::unique_ptr<TEditPeer> WebWidgetSet::CreateEdit(TEdit& edit, TFormPeer& parent)
 {
     return std::make_unique<WebEditPeer>(edit, FormOf(parent));
 }
@@ -239,13 +239,15 @@ String WebWidgetSet::ExeName() const
 
 // Emscripten's C++ exceptions are JavaScript ones: one that escapes main reaches the page as the
 // thrown object's address, and std::terminate never runs. WebDom.js hands it back here, so that
-// the core's handler reports it as on the desktop (stderr, the error box, exit code 1).
+// the core's handler reports it as on the desktop (stderr, the error box, exit code 1). The
+// handler is called straight, so that only this frame and the core's are on the stack while
+// the error box waits (ui/web/asyncify-only.txt).
 extern "C" EMSCRIPTEN_KEEPALIVE void pd_report_unhandled(void* thrown)
 {
     try {
         __cxxabiv1::__cxa_rethrow_primary_exception(thrown);
     } catch (...) {
-        std::terminate();
+        std::get_terminate()();
     }
-    std::terminate();
+    std::get_terminate()();
 }

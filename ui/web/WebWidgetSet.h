@@ -102,7 +102,7 @@ public:
 
     std::unique_ptr<TFormPeer> CreateForm(TForm& form, TFormPeer* owner) override;
     std::unique_ptr<TControlPeer> CreateLabel(TLabel& label, TFormPeer& parent) override;
-    std::unique_ptr<TControlPeer> CreateEdit(TEdit& edit, TFormPeer& parent) override;
+    std::unique_ptr<TEditPeer> CreateEdit(TEdit& edit, TFormPeer& parent) override;
     std::unique_ptr<TControlPeer> CreateButton(TButton& button, TFormPeer& parent) override;
     std::unique_ptr<TControlPeer> CreateMemo(TMemo& memo, TFormPeer& parent) override;
     void HandleMessage() override;

@@ -30,10 +30,12 @@ target_link_libraries(ui_backend PUBLIC ui_core)
 # what is unwound. The memory grows with what the user types (a name of 100,000 characters).
 target_link_options(ui_backend INTERFACE
   "SHELL:--js-library ${web_dir}/WebDom.js"
+  "SHELL:--js-library ${web_dir}/WebWindows.js"
   -sASYNCIFY -sASYNCIFY_STACK_SIZE=262144
   "-sASYNCIFY_IMPORTS=[pd_wait,pd_await_promise]"
   -sALLOW_MEMORY_GROWTH=1 -sENVIRONMENT=web -sEXIT_RUNTIME=1)
-set_property(TARGET ui_backend APPEND PROPERTY INTERFACE_LINK_DEPENDS ${web_dir}/WebDom.js)
+set_property(TARGET ui_backend APPEND PROPERTY INTERFACE_LINK_DEPENDS ${web_dir}/WebDom.js
+             ${web_dir}/WebWindows.js)
 
 # A program on this backend: the backend's objects and the page's script.
 function(productdemo_add_program target)
@@ -41,13 +43,41 @@ function(productdemo_add_program target)
 endfunction()
 
 # The site: a folder of static files that any web server can host.
-function(productdemo_backend_package)
-  set(site ${CMAKE_BINARY_DIR}/site)
-  set_target_properties(ProductDemo PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${site})
+#
+# Asyncify instruments only the functions that can be on the stack when the program sleeps
+# (ui/web/asyncify-only.txt): by default it would count every call that may throw as one that
+# may sleep, and instrument most of the program. The same program built again with Asyncify's
+# assertions (site-checked/) traps where a function missing from the list is unwound; the
+# end-to-end tests run it too.
+#
+# Linked for size (-Oz), and the WebAssembly optimised once more after Emscripten's own pass:
+# Asyncify's instrumentation comes last there, and a second round shrinks what it added.
+set(asyncify_only ${web_dir}/asyncify-only.txt)
+find_program(PRODUCTDEMO_WASM_OPT wasm-opt NO_CMAKE_FIND_ROOT_PATH REQUIRED)
+function(productdemo_site target site)
+  set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${site} OUTPUT_NAME ProductDemo)
   # The program reads no files: no file system in it, which keeps the page small.
-  target_link_options(ProductDemo PRIVATE -sFILESYSTEM=0)
+  # Its memory starts small and grows with what is typed: a fresh 16 MiB heap costs the first
+  # window a collection. Emscripten's small allocator is 8 KB less than dlmalloc, and the
+  # program allocates little.
+  target_link_options(${target} PRIVATE -Oz -sFILESYSTEM=0 "-sASYNCIFY_ONLY=@${asyncify_only}"
+                      -sTOTAL_STACK=1MB -sINITIAL_MEMORY=4MB -sMALLOC=emmalloc)
+  set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${asyncify_only})
+  add_custom_command(TARGET ${target} POST_BUILD
+    COMMAND ${PRODUCTDEMO_WASM_OPT} -Oz --enable-mutable-globals --enable-sign-ext
+            ${site}/ProductDemo.wasm -o ${site}/ProductDemo.wasm
+    VERBATIM)
   configure_file(${web_dir}/index.html ${site}/index.html COPYONLY)
   configure_file(${CMAKE_SOURCE_DIR}/res/icon/MAINICON-32.png ${site}/MAINICON-32.png COPYONLY)
+endfunction()
+
+function(productdemo_backend_package)
+  productdemo_site(ProductDemo ${CMAKE_BINARY_DIR}/site)
+  add_executable(ProductDemoChecked ${CMAKE_SOURCE_DIR}/ProductDemo.cpp)
+  target_link_libraries(ProductDemoChecked PRIVATE forms)
+  productdemo_add_program(ProductDemoChecked)
+  productdemo_site(ProductDemoChecked ${CMAKE_BINARY_DIR}/site-checked)
+  target_link_options(ProductDemoChecked PRIVATE -sASSERTIONS=1)
 endfunction()
 
 # --- Tests: the driver sends real input through the browser (Playwright), so inert windows

@@ -125,6 +125,22 @@ void Win32WindowHolder::ApplyFont(const TFontSpec& spec, bool redraw)
     FTextColorIndex = colorIndex;
 }
 
+void Win32WindowHolder::ShowText(const String& text)
+{
+    // Compared with the window's own text, which the user may have changed.
+    if (WindowText(FHandle) == text)
+        return;
+    SetWindowTextW(FHandle, Wide(text));
+}
+
+void Win32WindowHolder::Enable(bool enabled)
+{
+    // Asked of the window: a modal form disables the others without this setter.
+    if ((IsWindowEnabled(FHandle) != FALSE) == enabled)
+        return;
+    EnableWindow(FHandle, enabled ? TRUE : FALSE);
+}
+
 Win32WindowHolder* HolderOf(HWND window)
 {
     if (window == nullptr)
@@ -134,10 +150,10 @@ Win32WindowHolder* HolderOf(HWND window)
     return found != holders.end() ? found->second : nullptr;
 }
 
-// --- The common peer operations
+// --- The common operations of the controls' peers
 
 template <typename Interface>
-void Win32Peer<Interface>::SetBounds(int left, int top, int width, int height)
+void Win32ControlPeer<Interface>::SetBounds(int left, int top, int width, int height)
 {
     const RECT bounds{left, top, left + width, top + height};
     if (EqualRect(&bounds, &FBounds) != FALSE)
@@ -147,28 +163,25 @@ void Win32Peer<Interface>::SetBounds(int left, int top, int width, int height)
 }
 
 template <typename Interface>
-void Win32Peer<Interface>::SetText(const String& text)
+void Win32ControlPeer<Interface>::SetText(const String& text)
 {
-    // Compared with the window's own text, which the user may have changed.
-    if (WindowText(FHandle) == text)
-        return;
-    SetWindowTextW(FHandle, Wide(text));
+    ShowText(text);
 }
 
 template <typename Interface>
-String Win32Peer<Interface>::Text() const
+String Win32ControlPeer<Interface>::Text() const
 {
     return WindowText(FHandle);
 }
 
 template <typename Interface>
-void Win32Peer<Interface>::SetFont(const TFontSpec& font)
+void Win32ControlPeer<Interface>::SetFont(const TFontSpec& font)
 {
     ApplyFont(font, true);
 }
 
 template <typename Interface>
-void Win32Peer<Interface>::SetVisible(bool visible)
+void Win32ControlPeer<Interface>::SetVisible(bool visible)
 {
     if (visible == FShown)
         return;
@@ -177,16 +190,13 @@ void Win32Peer<Interface>::SetVisible(bool visible)
 }
 
 template <typename Interface>
-void Win32Peer<Interface>::SetEnabled(bool enabled)
+void Win32ControlPeer<Interface>::SetEnabled(bool enabled)
 {
-    // Asked of the window: a modal form disables the others without this setter.
-    if ((IsWindowEnabled(FHandle) != FALSE) == enabled)
-        return;
-    EnableWindow(FHandle, enabled ? TRUE : FALSE);
+    Enable(enabled);
 }
 
 template <typename Interface>
-void Win32Peer<Interface>::SetTabStop(bool tabStop)
+void Win32ControlPeer<Interface>::SetTabStop(bool tabStop)
 {
     const LONG_PTR style = GetWindowLongPtrW(FHandle, GWL_STYLE);
     if (((style & WS_TABSTOP) != 0) == tabStop)
@@ -195,19 +205,19 @@ void Win32Peer<Interface>::SetTabStop(bool tabStop)
 }
 
 template <typename Interface>
-void Win32Peer<Interface>::SetFocus()
+void Win32ControlPeer<Interface>::SetFocus()
 {
     ::SetFocus(FHandle);
 }
 
 template <typename Interface>
-bool Win32Peer<Interface>::Focused() const
+bool Win32ControlPeer<Interface>::Focused() const
 {
     return FHandle != nullptr && GetFocus() == FHandle;
 }
 
 template <typename Interface>
-TSize Win32Peer<Interface>::PreferredSize() const
+TSize Win32ControlPeer<Interface>::PreferredSize() const
 {
     // The text in one piece, inside the control's frame.
     const SIZE text = TextExtent(FHandle, WindowText(FHandle));
@@ -219,15 +229,8 @@ TSize Win32Peer<Interface>::PreferredSize() const
             text.cy + (window.bottom - window.top) - client.bottom};
 }
 
-// Nothing to tell the system: oleacc names an edit after the static text before it, and the
-// controls are made in the layout's order.
-template <typename Interface>
-void Win32Peer<Interface>::SetLabelledBy(TControlPeer& /*label*/)
-{
-}
-
-template class Win32Peer<TControlPeer>;
-template class Win32Peer<TFormPeer>;
+template class Win32ControlPeer<TControlPeer>;
+template class Win32ControlPeer<TEditPeer>;
 
 // --- Win32FormPeer
 
@@ -249,7 +252,7 @@ ATOM Win32FormPeer::RegisterWindowClass(HINSTANCE instance)
     return RegisterClassExW(&windowClass);
 }
 
-Win32FormPeer::Win32FormPeer(TForm& form, Win32FormPeer* owner) : Win32Peer<TFormPeer>(form)
+Win32FormPeer::Win32FormPeer(TForm& form, Win32FormPeer* owner) : Win32WindowHolder(form)
 {
     const Win32WidgetSet& widgetSet = Win32WidgetSet::Instance();
     // An owned window stays in front of its owner and has no taskbar button; the main form
@@ -316,7 +319,7 @@ LRESULT Win32FormPeer::Message(UINT message, WPARAM wParam, LPARAM lParam)
 
     case WM_COMMAND:
         // A button's click. The IDOK and IDCANCEL that the dialog manager sends for Enter and
-        // Esc carry no control of ours and are ignored.
+        // Esc carry no control of ours and are ignored (see TEdit).
         if (HIWORD(wParam) == BN_CLICKED) {
             Win32WindowHolder* holder = HolderOf(reinterpret_cast<HWND>(lParam));
             if (holder != nullptr && GetParent(holder->Handle()) == FHandle)
@@ -347,7 +350,17 @@ LRESULT Win32FormPeer::Message(UINT message, WPARAM wParam, LPARAM lParam)
     return DefWindowProcW(FHandle, message, wParam, lParam);
 }
 
-void Win32FormPeer::SetBounds(int /*left*/, int /*top*/, int width, int height)
+void Win32FormPeer::SetCaption(const String& caption)
+{
+    ShowText(caption);
+}
+
+void Win32FormPeer::SetEnabled(bool enabled)
+{
+    Enable(enabled);
+}
+
+void Win32FormPeer::SetClientSize(int width, int height)
 {
     // Compared with the window's own size, which the user may have changed.
     RECT client;
@@ -359,13 +372,6 @@ void Win32FormPeer::SetBounds(int /*left*/, int /*top*/, int width, int height)
                        static_cast<DWORD>(GetWindowLongPtrW(FHandle, GWL_EXSTYLE)));
     SetWindowPos(FHandle, nullptr, 0, 0, frame.right - frame.left, frame.bottom - frame.top,
                  SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
-}
-
-TSize Win32FormPeer::PreferredSize() const
-{
-    RECT client;
-    GetClientRect(FHandle, &client);
-    return {client.right, client.bottom};
 }
 
 void Win32FormPeer::Show(TWindowState state)
@@ -443,12 +449,11 @@ void Win32FormPeer::SetTabOrder(const std::vector<TControlPeer*>& order)
     }
 }
 
-// --- Win32ControlPeer
+// --- Win32Control
 
-Win32ControlPeer::Win32ControlPeer(TControl& control, Win32FormPeer& parent,
-                                   const wchar_t* className, DWORD style, DWORD exStyle,
-                                   const String& text)
-    : Win32Peer<TControlPeer>(control)
+Win32Control::Win32Control(TControl& control, Win32FormPeer& parent, const wchar_t* className,
+                           DWORD style, DWORD exStyle, const String& text)
+    : Win32WindowHolder(control)
 {
     // Under Wine every window call costs a round trip to the server: one call makes the
     // window as it should be, instead of a setter call for each property afterwards.
@@ -476,35 +481,34 @@ Win32ControlPeer::Win32ControlPeer(TControl& control, Win32FormPeer& parent,
     ApplyFont(control.Font(), false);
 }
 
-Win32ControlPeer::~Win32ControlPeer()
+Win32Control::~Win32Control()
 {
     Unsubclass();
 }
 
-void Win32ControlPeer::Unsubclass()
+void Win32Control::Unsubclass()
 {
     if (FHandle == nullptr || FBaseProc == nullptr)
         return;
     SetWindowLongPtrW(FHandle, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(FBaseProc));
 }
 
-LRESULT Win32ControlPeer::CallBase(UINT message, WPARAM wParam, LPARAM lParam) const
+LRESULT Win32Control::CallBase(UINT message, WPARAM wParam, LPARAM lParam) const
 {
     return CallWindowProcW(FBaseProc, FHandle, message, wParam, lParam);
 }
 
-LRESULT CALLBACK Win32ControlPeer::ControlProc(HWND window, UINT message, WPARAM wParam,
-                                               LPARAM lParam)
+LRESULT CALLBACK Win32Control::ControlProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
     // Only the controls made above are subclassed with this procedure, and they keep their
     // holder until the subclassing ends.
-    auto* peer = static_cast<Win32ControlPeer*>(HolderOf(window));
+    auto* peer = static_cast<Win32Control*>(HolderOf(window));
     if (peer == nullptr)
         return DefWindowProcW(window, message, wParam, lParam);
     return peer->Message(message, wParam, lParam);
 }
 
-LRESULT Win32ControlPeer::Message(UINT message, WPARAM wParam, LPARAM lParam)
+LRESULT Win32Control::Message(UINT message, WPARAM wParam, LPARAM lParam)
 {
     switch (message) {
     case WM_LBUTTONDOWN:
@@ -541,7 +545,7 @@ LRESULT Win32ControlPeer::Message(UINT message, WPARAM wParam, LPARAM lParam)
     return CallBase(message, wParam, lParam);
 }
 
-LRESULT Win32ControlPeer::DialogCode(LRESULT standard, const MSG* /*message*/) const
+LRESULT Win32Control::DialogCode(LRESULT standard, const MSG* /*message*/) const
 {
     return standard;
 }
@@ -573,6 +577,10 @@ void Win32EditPeer::SelectAll()
     SendMessageW(FHandle, EM_SETSEL, 0, -1);
 }
 
+// Nothing to tell the system: oleacc names an edit after the static text before it, and the
+// controls are made in the layout's order.
+void Win32EditPeer::SetLabelledBy(TControlPeer& /*label*/) {}
+
 LRESULT Win32EditPeer::DialogCode(LRESULT standard, const MSG* /*message*/) const
 {
     // What Tab selects is the core's decision (AutoSelect), not the dialog manager's.
@@ -589,7 +597,7 @@ LRESULT Win32ButtonPeer::Message(UINT message, WPARAM wParam, LPARAM lParam)
 {
     // The dialog manager makes a button that Tab reaches the default one, and Enter would
     // then click it behind the core's back. It stays a plain push button; Enter on it is
-    // the core's (TButton::KeyDown).
+    // the core's (TButton::KeyDown), and Enter elsewhere does nothing (TEdit).
     if (message == BM_SETSTYLE && (wParam & BS_TYPEMASK) == BS_DEFPUSHBUTTON)
         wParam = (wParam & ~static_cast<WPARAM>(BS_TYPEMASK)) | BS_PUSHBUTTON;
     return Win32ControlPeer::Message(message, wParam, lParam);

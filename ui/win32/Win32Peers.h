@@ -38,6 +38,11 @@ protected:
     // is sent when the window has that font and colour already.
     void ApplyFont(const TFontSpec& spec, bool redraw);
 
+    // The window's text and enabled state, each set only when it changes: under Wine every
+    // window call is a round trip to the server.
+    void ShowText(const String& text);
+    void Enable(bool enabled);
+
     TControl& FControl;
     HWND FHandle = nullptr;
     // What the setters gave last, so that a call with the same value costs no window call.
@@ -52,26 +57,8 @@ private:
 // The holder of one of our forms or controls, or null for any other window.
 Win32WindowHolder* HolderOf(HWND window);
 
-// What every Win32 peer does the same way, on top of the interface it implements.
-template <typename Interface>
-class Win32Peer : public Interface, public Win32WindowHolder {
-public:
-    using Win32WindowHolder::Win32WindowHolder;
-
-    void SetBounds(int left, int top, int width, int height) override;
-    void SetText(const String& text) override;
-    String Text() const override;
-    void SetFont(const TFontSpec& font) override;
-    void SetVisible(bool visible) override;
-    void SetEnabled(bool enabled) override;
-    void SetTabStop(bool tabStop) override;
-    void SetFocus() override;
-    bool Focused() const override;
-    TSize PreferredSize() const override;
-    void SetLabelledBy(TControlPeer& label) override;
-};
-
-class Win32FormPeer : public Win32Peer<TFormPeer> {
+// One of our forms: a top-level window of the forms' window class.
+class Win32FormPeer : public TFormPeer, public Win32WindowHolder {
 public:
     Win32FormPeer(TForm& form, Win32FormPeer* owner);
 
@@ -79,11 +66,9 @@ public:
     static ATOM RegisterWindowClass(HINSTANCE instance);
     static constexpr const wchar_t* kClassName = L"ProductDemo.Form";
 
-    void SetBounds(int left, int top, int width, int height) override;
-    void SetFont(const TFontSpec&) override {}
-    void SetTabStop(bool) override {}
-    TSize PreferredSize() const override;
-
+    void SetCaption(const String& caption) override;
+    void SetClientSize(int width, int height) override;
+    void SetEnabled(bool enabled) override;
     void Show(TWindowState state) override;
     void Hide() override;
     void Activate() override;
@@ -100,13 +85,13 @@ private:
 
 // A system control (STATIC, EDIT, BUTTON) on a form. Those that take the focus are
 // subclassed for focus and dialog keys.
-class Win32ControlPeer : public Win32Peer<TControlPeer> {
+class Win32Control : public Win32WindowHolder {
 public:
     // The window is made whole from the control's state: its text, place, size, visibility,
     // enabled state, tab stop and font.
-    Win32ControlPeer(TControl& control, Win32FormPeer& parent, const wchar_t* className,
-                     DWORD style, DWORD exStyle, const String& text);
-    ~Win32ControlPeer() override;
+    Win32Control(TControl& control, Win32FormPeer& parent, const wchar_t* className, DWORD style,
+                 DWORD exStyle, const String& text);
+    ~Win32Control() override;
 
 protected:
     // Every message of a subclassed control, before the system's control handles it.
@@ -126,22 +111,41 @@ private:
     bool FMouseDown = false;  // a mouse button is going down: focus that comes now is the mouse's
 };
 
-class Win32LabelPeer : public Win32ControlPeer {
+// What every control's peer does the same way, on top of the interface it implements.
+template <typename Interface>
+class Win32ControlPeer : public Interface, public Win32Control {
+public:
+    using Win32Control::Win32Control;
+
+    void SetBounds(int left, int top, int width, int height) override;
+    void SetText(const String& text) override;
+    String Text() const override;
+    void SetFont(const TFontSpec& font) override;
+    void SetVisible(bool visible) override;
+    void SetEnabled(bool enabled) override;
+    void SetTabStop(bool tabStop) override;
+    void SetFocus() override;
+    bool Focused() const override;
+    TSize PreferredSize() const override;
+};
+
+class Win32LabelPeer : public Win32ControlPeer<TControlPeer> {
 public:
     Win32LabelPeer(TControl& control, Win32FormPeer& parent);
     TSize PreferredSize() const override;
 };
 
-class Win32EditPeer : public Win32ControlPeer {
+class Win32EditPeer : public Win32ControlPeer<TEditPeer> {
 public:
     Win32EditPeer(TWinControl& control, Win32FormPeer& parent);
     void SelectAll() override;
+    void SetLabelledBy(TControlPeer& label) override;
 
 protected:
     LRESULT DialogCode(LRESULT standard, const MSG* message) const override;
 };
 
-class Win32ButtonPeer : public Win32ControlPeer {
+class Win32ButtonPeer : public Win32ControlPeer<TControlPeer> {
 public:
     Win32ButtonPeer(TWinControl& control, Win32FormPeer& parent);
 
@@ -149,7 +153,7 @@ protected:
     LRESULT Message(UINT message, WPARAM wParam, LPARAM lParam) override;
 };
 
-class Win32MemoPeer : public Win32ControlPeer {
+class Win32MemoPeer : public Win32ControlPeer<TControlPeer> {
 public:
     Win32MemoPeer(TWinControl& control, Win32FormPeer& parent);
     void SetText(const String& text) override;

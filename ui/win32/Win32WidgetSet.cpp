@@ -136,7 +136,7 @@ std::unique_ptr<TControlPeer> Win32WidgetSet::CreateLabel(TLabel& label, TFormPe
     return std::make_unique<Win32LabelPeer>(label, FormOf(parent));
 }
 
-std::unique_ptr<TControlPeer> Win32WidgetSet::CreateEdit(TEdit& edit, TFormPeer& parent)
+std::unique_ptr<TEditPeer> Win32WidgetSet::CreateEdit(TEdit& edit, TFormPeer& parent)
 {
     return std::make_unique<Win32EditPeer>(edit, FormOf(parent));
 }
@@ -187,7 +187,7 @@ void Win32WidgetSet::Dispatch(MSG& message)
             return;
     }
     // Tab moves the focus as in a dialog. Enter and Esc become IDOK and IDCANCEL, which the
-    // forms ignore: they have no default or cancel button.
+    // forms ignore: they have no default or cancel button (see TEdit).
     if (message.hwnd != nullptr) {
         HWND root = GetAncestor(message.hwnd, GA_ROOT);
         if (root != nullptr && HolderOf(root) != nullptr &&

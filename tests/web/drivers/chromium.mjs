@@ -1,9 +1,10 @@
 // Debian's chromium through playwright-core (see README.md here for the calls every driver has).
 import { CHROMIUM, axTree, haveChromium, launch as launchChromium } from '../lib.mjs';
-import { pageScript } from './common.mjs';
+import { listen, located, pageScript } from './common.mjs';
 
 export const engine = 'chromium';
 export const cannot = {};
+const STEPS = 6;  // the pointer's moves on its way in a drag
 
 export function missing() {
   return haveChromium() ? null : `no Chromium at ${CHROMIUM} (apt-get install chromium)`;
@@ -29,14 +30,7 @@ class Page {
     this.context = context;
     this.own = own;
     this.reported = [];
-    page.on('console', (m) => {
-      if (m.type() === 'error' || m.type() === 'warning') this.reported.push(`console ${m.type()}: ${m.text()}`);
-    });
-    page.on('pageerror', (e) => this.reported.push(`script error: ${e.message}`));
-    page.on('requestfailed', (r) => this.reported.push(`request failed: ${r.url()} ${r.failure()?.errorText}`));
-    page.on('response', (r) => {
-      if (r.status() >= 400) this.reported.push(`HTTP ${r.status()}: ${r.url()}`);
-    });
+    listen(page, this.reported);
   }
 
   async goto(url) { await this.page.goto(url); }
@@ -45,10 +39,9 @@ class Page {
   async locate(role, name, within) {
     const by = (scope, [r, n]) => scope.getByRole(r, n === undefined ? {} : { name: n, exact: true });
     const found = by(within ? by(this.page, within) : this.page, [role, name]);
-    return Promise.all((await found.all()).map((l) => l.evaluate((e) => {
-      const r = e.getBoundingClientRect();
-      return { x: r.x, y: r.y, width: r.width, height: r.height, focused: document.activeElement === e, value: e.value };
-    })));
+    // In one look, so that an element that goes between finding and reading is not waited for
+    // (located travels as its source).
+    return found.evaluateAll((elements, source) => elements.map(new Function(`return ${source}`)()), String(located));
   }
 
   click(x, y) { return this.page.mouse.click(x, y); }
@@ -56,6 +49,31 @@ class Page {
   press(key) { return this.page.keyboard.press(key); }
   type(text) { return this.page.keyboard.type(text); }
   insertText(text) { return this.page.keyboard.insertText(text); }
+  async drag(x, y, dx, dy, { touch = false } = {}) {
+    if (touch) return this.touchDrag(x, y, dx, dy);
+    const { mouse } = this.page;
+    await mouse.move(x, y);
+    await mouse.down();
+    for (let i = 1; i <= STEPS; i++) await mouse.move(x + dx * i / STEPS, y + dy * i / STEPS);
+    await mouse.up();
+  }
+
+  // Playwright's touchscreen only taps: the finger's way goes through CDP's touch input.
+  async touchDrag(x, y, dx, dy) {
+    const cdp = await this.context.newCDPSession(this.page);
+    try {
+      const touch = (type, points) => cdp.send('Input.dispatchTouchEvent', { type, touchPoints: points });
+      await touch('touchStart', [{ x, y }]);
+      for (let i = 1; i <= STEPS; i++) await touch('touchMove', [{ x: x + dx * i / STEPS, y: y + dy * i / STEPS }]);
+      await touch('touchEnd', []);
+    } finally {
+      await cdp.detach();
+    }
+  }
+
+  doubleClick(x, y) { return this.page.mouse.dblclick(x, y); }
+  resize(width, height) { return this.page.setViewportSize({ width, height }); }
+  forcedColors() { return this.page.emulateMedia({ forcedColors: 'active' }); }
   screenshot() { return this.page.screenshot(); }
   async problems() { return [...this.reported]; }
   bringToFront() { return this.page.bringToFront(); }

@@ -6,6 +6,26 @@ export function pageScript(fn, args) {
   return `(${fn})(...${JSON.stringify(args)})`;
 }
 
+// Notes what a Playwright or Puppeteer page reports (the two have the same events) in
+// reported: console errors and warnings, script errors, failed requests, HTTP errors.
+export function listen(page, reported) {
+  page.on('console', (m) => {
+    const kind = m.type() === 'warn' ? 'warning' : m.type();
+    if (kind === 'error' || kind === 'warning') reported.push(`console ${kind}: ${m.text()}`);
+  });
+  page.on('pageerror', (e) => reported.push(`script error: ${e.message}`));
+  page.on('requestfailed', (r) => reported.push(`request failed: ${r.url()} ${r.failure()?.errorText}`));
+  page.on('response', (r) => {
+    if (r.status() >= 400) reported.push(`HTTP ${r.status()}: ${r.url()}`);
+  });
+}
+
+// What locate tells of an element found, run on it in the page.
+export function located(e) {
+  const r = e.getBoundingClientRect();
+  return { x: r.x, y: r.y, width: r.width, height: r.height, focused: document.activeElement === e, value: e.value };
+}
+
 // Splits 'Shift+Tab' into the keys held ('Shift') and the key pressed ('Tab').
 export function chord(key) {
   const parts = key.split('+');

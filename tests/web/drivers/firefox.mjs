@@ -3,29 +3,29 @@
 import { existsSync } from 'node:fs';
 import { createRequire } from 'node:module';
 import path from 'node:path';
-import { chord, pageScript } from './common.mjs';
+import { chord, listen, located, pageScript } from './common.mjs';
 
 export const engine = 'firefox';
 export const FIREFOX = process.env.FIREFOX || '/usr/bin/firefox-esr';
 export const cannot = {
   heap: 'Firefox over WebDriver BiDi reports no DOM node, listener or heap counts',
+  forcedColors: 'WebDriver BiDi has no emulation of forced colours',
 };
+const STEPS = 6;  // the pointer's moves on its way in a drag
 
 const HERE = path.dirname(new URL(import.meta.url).pathname);
 
 function puppeteer() {
   const require = createRequire(path.join(HERE, '../package.json'));
-  return require('puppeteer-core');
+  try {
+    return require('puppeteer-core');
+  } catch (e) {
+    throw new Error(`puppeteer-core is not installed in ${path.dirname(HERE)}: run scripts/install-deps.sh web (${e.message})`);
+  }
 }
 
 export function missing() {
-  if (!existsSync(FIREFOX)) return `no Firefox at ${FIREFOX} (apt-get install firefox-esr)`;
-  try {
-    puppeteer();
-  } catch {
-    return `puppeteer-core is not installed in ${path.dirname(HERE)}: run scripts/install-deps.sh web`;
-  }
-  return null;
+  return existsSync(FIREFOX) ? null : `no Firefox at ${FIREFOX} (apt-get install firefox-esr)`;
 }
 
 // Firefox gives the focus (document.hasFocus) to one window of a browser at a time, and the
@@ -68,14 +68,7 @@ class Page {
     this.page = page;
     this.onClose = onClose;
     this.reported = [];
-    page.on('console', (m) => {
-      if (m.type() === 'error' || m.type() === 'warn') this.reported.push(`console ${m.type()}: ${m.text()}`);
-    });
-    page.on('pageerror', (e) => this.reported.push(`script error: ${e.message}`));
-    page.on('requestfailed', (r) => this.reported.push(`request failed: ${r.url()} ${r.failure()?.errorText}`));
-    page.on('response', (r) => {
-      if (r.status() >= 400) this.reported.push(`HTTP ${r.status()}: ${r.url()}`);
-    });
+    listen(page, this.reported);
   }
 
   async goto(url) { await this.page.goto(url); }
@@ -91,10 +84,7 @@ class Page {
       .flat().map((node) => root.constructor.from(node, root.realm));
     const scopes = within ? await query([root], within) : [root];
     const found = await query(scopes, [role, name]);
-    return Promise.all(found.map((h) => h.evaluate((e) => {
-      const r = e.getBoundingClientRect();
-      return { x: r.x, y: r.y, width: r.width, height: r.height, focused: document.activeElement === e, value: e.value };
-    })));
+    return Promise.all(found.map((h) => h.evaluate(located)));
   }
 
   click(x, y) { return this.page.mouse.click(x, y); }
@@ -112,6 +102,28 @@ class Page {
   // As Puppeteer's own sendCharacter does over BiDi, but the whole text at once.
   insertText(text) {
     return this.evaluate((t) => { document.execCommand('insertText', false, t); }, text);
+  }
+
+  async drag(x, y, dx, dy, { touch = false } = {}) {
+    const to = (i) => [x + dx * i / STEPS, y + dy * i / STEPS];
+    if (touch) {
+      const finger = await this.page.touchscreen.touchStart(x, y);
+      for (let i = 1; i <= STEPS; i++) await finger.move(...to(i));
+      await finger.end();
+      return;
+    }
+    const { mouse } = this.page;
+    await mouse.move(x, y);
+    await mouse.down();
+    for (let i = 1; i <= STEPS; i++) await mouse.move(...to(i));
+    await mouse.up();
+  }
+
+  doubleClick(x, y) { return this.page.mouse.click(x, y, { count: 2 }); }
+
+  async resize(width, height) {
+    const viewport = this.page.viewport();
+    await this.page.setViewport({ ...viewport, width, height });
   }
 
   screenshot() { return this.page.screenshot(); }

@@ -1,34 +1,37 @@
 // Debian's webkit2gtk-driver: WebKitWebDriver starts a MiniBrowser on a private Xvfb display and
 // speaks W3C WebDriver over HTTP on 127.0.0.1, driven with plain fetch (see README.md here for
-// the calls every driver has). Each page is a session of its own (its own MiniBrowser window).
+// the calls every driver has). Each page is a session of its own (its own MiniBrowser). Its
+// second tab (openTab) is a second window of that MiniBrowser, switched to before each
+// command: a tab that WebDriver switches to is not brought to the front, and input sent to it
+// never returns.
 import { spawn } from 'node:child_process';
 import { existsSync } from 'node:fs';
 import { createServer } from 'node:net';
-import { RECORDER, chord, pageScript, recorded } from './common.mjs';
+import { RECORDER, chord, located, pageScript, recorded } from './common.mjs';
 
 export const engine = 'webkit';
 export const WEBKIT_DRIVER = process.env.WEBKIT_DRIVER || '/usr/bin/WebKitWebDriver';
 export const MIN_WIDTH = 447;
 export const cannot = {
   phone: `MiniBrowser will not make its viewport narrower than ${MIN_WIDTH} px, nor emulate a device pixel ratio`,
-  tabs: 'each WebKit page here is a MiniBrowser of its own (one WebDriver session drives one window at a time)',
   tree: 'WebKit\'s WebDriver gives each element\'s computed role and label, not the tree, so what a modal window leaves out of it is seen in the DOM (inert)',
   heap: 'WebKit\'s WebDriver reports no DOM node, listener or heap counts',
+  forcedColors: 'WebDriver has no emulation of forced colours',
 };
 // WebKit has no console-log command: the test server puts this first in every page.
 export const inject = RECORDER;
 
 export function missing() {
-  if (!existsSync(WEBKIT_DRIVER)) return `no WebKitWebDriver at ${WEBKIT_DRIVER} (apt-get install webkit2gtk-driver)`;
-  if (!existsSync('/usr/bin/Xvfb')) return 'no Xvfb, which MiniBrowser needs (apt-get install xvfb)';
-  return null;
+  return existsSync(WEBKIT_DRIVER) ? null : `no WebKitWebDriver at ${WEBKIT_DRIVER} (apt-get install webkit2gtk-driver)`;
 }
 
 const ELEMENT = 'element-6066-11e4-a52e-4f735466cecf';
 const KEYS = {
   Tab: '\uE004', Enter: '\uE007', Space: ' ', Escape: '\uE00C', Delete: '\uE017', End: '\uE010',
-  Shift: '\uE008', Control: '\uE009', A: 'a',
+  Shift: '\uE008', Control: '\uE009', Alt: '\uE00A', A: 'a', Minus: '-', Home: '\uE011',
+  ArrowLeft: '\uE012', ArrowUp: '\uE013', ArrowRight: '\uE014', ArrowDown: '\uE015',
 };
+const STEPS = 6;  // the pointer's moves on its way in a drag
 
 // A private X display for the MiniBrowsers; Xvfb picks a free number itself (-displayfd).
 async function startXvfb() {
@@ -41,7 +44,7 @@ async function startXvfb() {
     number += chunk;
     if (number.includes('\n')) break;
   }
-  if (!/^\d+\n/.test(number)) throw new Error(`Xvfb did not start: ${log}`);
+  if (!/^\d+\n/.test(number)) throw new Error(`Xvfb, which MiniBrowser needs, did not start (apt-get install xvfb): ${log}`);
   return { display: `:${number.trim()}`, stop: () => xvfb.kill() };
 }
 
@@ -77,6 +80,7 @@ export async function launch() {
         x.stop();
       };
       await page.resize(width, height);
+      page.size = [width, height];
       return page;
     },
     close: () => Promise.all([...pages].map((p) => p.close())),
@@ -103,6 +107,8 @@ class Page {
     const page = new Page(driver, base);
     const { sessionId } = await page.call('POST', '/session', { capabilities: { alwaysMatch: {} } });
     page.session = `/session/${sessionId}`;
+    page.handle = await page.call('GET', `${page.session}/window`);
+    page.shared = { current: page.handle };
     return page;
   }
 
@@ -121,7 +127,14 @@ class Page {
     return value;
   }
 
-  cmd(method, where, body) { return this.call(method, this.session + where, body); }
+  // A command goes to the window that the session has switched to: this page's, first.
+  async cmd(method, where, body) {
+    if (this.shared.current !== this.handle) {
+      await this.call('POST', `${this.session}/window`, { handle: this.handle });
+      this.shared.current = this.handle;
+    }
+    return this.call(method, this.session + where, body);
+  }
 
   // The window is sized so that the viewport (not the window with its toolbar) is the size asked.
   async resize(width, height) {
@@ -154,8 +167,7 @@ class Page {
           };
           return [...(scope || document).querySelectorAll('*')]
             .filter((e) => (e.getAttribute('role') || implicit(e)) === role && e.checkVisibility())
-            .map((e) => { const r = e.getBoundingClientRect();
-              return [e, { x: r.x, y: r.y, width: r.width, height: r.height, focused: document.activeElement === e, value: e.value }]; });`,
+            .map((e) => [e, (${located})(e)]);`,
         args: [scope, role],
       });
       for (const [ref, box] of candidates) {
@@ -174,6 +186,25 @@ class Page {
     await this.actions({
       type: 'pointer', id: type, parameters: { pointerType: type },
       actions: [{ type: 'pointerMove', x: Math.round(x), y: Math.round(y), origin: 'viewport' },
+        { type: 'pointerDown', button: 0 }, { type: 'pointerUp', button: 0 }],
+    });
+  }
+
+  drag(x, y, dx, dy, { touch = false } = {}) {
+    const type = touch ? 'touch' : 'mouse';
+    const at = (i) => ({ type: 'pointerMove', x: Math.round(x + dx * i / STEPS), y: Math.round(y + dy * i / STEPS), origin: 'viewport', duration: 10 });
+    return this.actions({
+      type: 'pointer', id: type, parameters: { pointerType: type },
+      actions: [at(0), { type: 'pointerDown', button: 0 },
+        ...Array.from({ length: STEPS }, (_, i) => at(i + 1)), { type: 'pointerUp', button: 0 }],
+    });
+  }
+
+  doubleClick(x, y) {
+    return this.actions({
+      type: 'pointer', id: 'mouse', parameters: { pointerType: 'mouse' },
+      actions: [{ type: 'pointerMove', x: Math.round(x), y: Math.round(y), origin: 'viewport' },
+        { type: 'pointerDown', button: 0 }, { type: 'pointerUp', button: 0 },
         { type: 'pointerDown', button: 0 }, { type: 'pointerUp', button: 0 }],
     });
   }
@@ -203,11 +234,27 @@ class Page {
 
   async screenshot() { return Buffer.from(await this.cmd('GET', '/screenshot'), 'base64'); }
   problems() { return this.evaluate(recorded); }
-  async bringToFront() {}
+  async bringToFront() {
+    await this.cmd('GET', '/window');
+  }
+
+  async openTab() {
+    const { handle } = await this.cmd('POST', '/window/new', { type: 'window' });
+    const tab = new Page(this.driver, this.base);
+    Object.assign(tab, { session: this.session, shared: this.shared, handle, tabOf: this });
+    await tab.resize(...this.size);
+    tab.size = this.size;
+    return tab;
+  }
 
   async close() {
     if (this.closed) return;
     this.closed = true;
+    if (this.tabOf) {
+      await this.cmd('DELETE', '/window');
+      this.shared.current = null;
+      return;
+    }
     try {
       await this.cmd('DELETE', '');
     } finally {

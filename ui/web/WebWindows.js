@@ -1,0 +1,414 @@
+// What a window manager does for the page's windows (WebDom.js makes them): moving by the
+// title bar and sizing by the border with mouse or touch (pointer events), maximising and
+// restoring, the window menu that keyboard users open with Alt+Space (or Alt+Minus, as a
+// document window inside a program has it, where the desktop keeps Alt+Space for itself),
+// the title bar buttons' names in the page's language, and the frame in forced colours.
+//
+// The page is the screen: a window is placed and kept inside it, so that its title bar can
+// always be reached, and one larger than the page sits at its top-left corner. The controls
+// keep their stored places at the client area's top-left corner, as on the desktop; only the
+// client area grows or shrinks. Closing is the program's business: the menu's Close queues
+// the same event as the close box.
+mergeInto(LibraryManager.library, {
+  $PDWin: {
+    ready: false,
+    // The window menu on screen: { win, element, items, returnFocus }, or null.
+    menu: null,
+    // Moving or sizing with the arrow keys: { win, kind: 'move' | 'size', saved }, or null.
+    keyMode: null,
+    lastPress: null,
+    // The arrow keys' step when moving or sizing, in CSS px.
+    step: 10,
+    minClientWidth: 112,
+    minClientHeight: 0,
+
+    // The words of the title bar and the window menu, by the page's language; the letter
+    // is the command's access key, as the system menu has it.
+    words: {
+      en: { close: 'Close', maximize: 'Maximize', restore: 'Restore', move: 'Move', size: 'Size' },
+      'zh-Hans': { close: '关闭', maximize: '最大化', restore: '还原', move: '移动', size: '大小' },
+      'zh-Hant': { close: '關閉', maximize: '最大化', restore: '還原', move: '移動', size: '大小' },
+    },
+    keys: { restore: 'R', move: 'M', size: 'S', maximize: 'X', close: 'C' },
+
+    css:
+      '.pd-titlebar{touch-action:none}' +
+      '.pd-titlebar button{flex:none;width:34px;height:26px;border:0;padding:0;' +
+      'background:transparent;color:inherit}' +
+      '.pd-titlebar button:hover{background:rgba(127,127,127,.3)}' +
+      '.pd-titlebar .pd-close:hover{background:#e81123;color:#fff}' +
+      '.pd-maximize{position:relative}' +
+      '.pd-maximize::before,.pd-maximize::after{content:"";position:absolute;' +
+      'box-sizing:border-box;border:1px solid currentColor;width:10px;height:10px;left:12px;top:8px}' +
+      '.pd-maximize::after{display:none}' +
+      '.pd-maximized .pd-maximize::before{width:8px;height:8px;left:14px;top:7px;' +
+      'border-width:1px 1px 0 0}' +
+      '.pd-maximized .pd-maximize::after{display:block;width:8px;height:8px;left:12px;top:9px}' +
+      '.pd-grip{position:absolute;z-index:2;touch-action:none}' +
+      '.pd-maximized .pd-grip{display:none}' +
+      '.pd-grip-n,.pd-grip-s{left:6px;right:6px;height:5px;cursor:ns-resize}' +
+      '.pd-grip-e,.pd-grip-w{top:6px;bottom:6px;width:5px;cursor:ew-resize}' +
+      '.pd-grip-n{top:-1px}.pd-grip-s{bottom:-1px}.pd-grip-e{right:-1px}.pd-grip-w{left:-1px}' +
+      '.pd-grip-nw,.pd-grip-ne,.pd-grip-sw,.pd-grip-se{width:8px;height:8px}' +
+      '.pd-grip-nw{left:-1px;top:-1px;cursor:nwse-resize}' +
+      '.pd-grip-se{right:-1px;bottom:-1px;cursor:nwse-resize}' +
+      '.pd-grip-ne{right:-1px;top:-1px;cursor:nesw-resize}' +
+      '.pd-grip-sw{left:-1px;bottom:-1px;cursor:nesw-resize}' +
+      // A finger needs more than a mouse: the corner that sizes takes a thumb.
+      '@media (pointer:coarse){.pd-grip-e,.pd-grip-w{width:12px}.pd-grip-n,.pd-grip-s{height:10px}' +
+      '.pd-grip-se{width:24px;height:24px}}' +
+      '.pd-menu{position:absolute;left:0;top:26px;z-index:3;min-width:160px;padding:2px;' +
+      'background:Canvas;color:CanvasText;border:1px solid #7a7a7a;' +
+      'box-shadow:2px 4px 12px rgba(0,0,0,.3);font:12px system-ui,sans-serif}' +
+      '.pd-menu [role=menuitem]{padding:4px 20px;white-space:nowrap;cursor:default;outline:0}' +
+      '.pd-menu [role=menuitem]:focus{background:Highlight;color:HighlightText}' +
+      '.pd-menu [aria-disabled=true]{color:GrayText}' +
+      '.pd-menu hr{margin:2px 0;border:0;border-top:1px solid #c0c0c0}' +
+      '.pd-window.pd-keymove{cursor:move;outline:2px dashed #2b5797}' +
+      // The system's colours: the active title bar in the selection's, the others plain.
+      '@media (forced-colors:active){' +
+      '.pd-titlebar{forced-color-adjust:none;background:Canvas;color:GrayText;' +
+      'border-bottom:1px solid CanvasText}' +
+      '.pd-window.pd-active>.pd-titlebar,.pd-errorbox .pd-titlebar{background:Highlight;' +
+      'color:HighlightText}' +
+      '.pd-titlebar button:hover,.pd-titlebar .pd-close:hover{background:HighlightText;' +
+      'color:Highlight}' +
+      '.pd-menu [role=menuitem]:focus{outline:2px solid HighlightText;outline-offset:-3px}' +
+      '.pd-window.pd-keymove{outline-color:Highlight}}',
+
+    init: function() {
+      if (PDWin.ready) return;
+      PDWin.ready = true;
+      var style = document.createElement('style');
+      style.textContent = PDWin.css;
+      document.head.appendChild(style);
+      // Capture, ahead of the controls: Alt+Space is not the Space that clicks a button.
+      window.addEventListener('keydown', PDWin.onKey, true);
+      document.addEventListener('pointerdown', PDWin.onAnyPointerDown, true);
+      window.addEventListener('resize', PDWin.onPageResize);
+    },
+
+    wordsFor: function() {
+      var lang = (document.documentElement.lang || 'en').toLowerCase();
+      if (lang.indexOf('zh') !== 0) return PDWin.words.en;
+      return /^zh-(hant|tw|hk|mo)/.test(lang) ? PDWin.words['zh-Hant'] : PDWin.words['zh-Hans'];
+    },
+
+    // Called by createForm: the maximise box beside the close box, the names, the grips.
+    decorate: function(win, bar, close) {
+      PDWin.init();
+      var words = PDWin.wordsFor();
+      var maximize = document.createElement('button');
+      maximize.type = 'button';
+      maximize.className = 'pd-maximize';
+      maximize.tabIndex = -1;
+      maximize.setAttribute('aria-label', words.maximize);
+      maximize.addEventListener('mousedown', function(event) { event.preventDefault(); });
+      maximize.addEventListener('click', function() { PDWin.toggleMaximized(win); });
+      bar.insertBefore(maximize, close);
+      close.setAttribute('aria-label', words.close);
+      win.pdMaximize = maximize;
+      win.pdBar = bar;
+      ['n', 's', 'e', 'w', 'nw', 'ne', 'sw', 'se'].forEach(function(edge) {
+        var grip = document.createElement('div');
+        grip.className = 'pd-grip pd-grip-' + edge;
+        grip.pdEdge = edge;
+        grip.addEventListener('pointerdown', function(event) { PDWin.startDrag(event, win, edge, grip); });
+        win.appendChild(grip);
+      });
+      bar.addEventListener('pointerdown', function(event) {
+        if (event.target.closest('button')) return;
+        PDWin.onBarPress(event, win, bar);
+      });
+      bar.addEventListener('contextmenu', function(event) {
+        event.preventDefault();
+        if (!win.inert && !PD.boxes.length) PDWin.openMenu(win);
+      });
+    },
+
+    // Called by pd_show.
+    shown: function(win, shown) {
+      if (!shown) {
+        if (PDWin.menu && PDWin.menu.win === win) PDWin.closeMenu(false);
+        if (PDWin.keyMode && PDWin.keyMode.win === win) PDWin.endKeyMode(true);
+        return;
+      }
+      if (win.pdNormal) PDWin.fill(win);
+      else PDWin.moveTo(win, parseFloat(win.style.left) || 0, parseFloat(win.style.top) || 0);
+    },
+
+    pageSize: function() {
+      var root = document.documentElement;
+      return { width: root.clientWidth, height: root.clientHeight };
+    },
+
+    // The window's frame (border and title bar) and its client area, in CSS px.
+    geometry: function(win) {
+      var client = win.pdClient;
+      return {
+        left: parseFloat(win.style.left) || 0, top: parseFloat(win.style.top) || 0,
+        width: client.offsetWidth, height: client.offsetHeight,
+        frameWidth: win.offsetWidth - client.offsetWidth,
+        frameHeight: win.offsetHeight - client.offsetHeight,
+      };
+    },
+
+    // Puts the window at left, top, as near as it can inside the page.
+    moveTo: function(win, left, top) {
+      var g = PDWin.geometry(win);
+      var page = PDWin.pageSize();
+      var maxLeft = Math.max(0, page.width - g.width - g.frameWidth);
+      var maxTop = Math.max(0, page.height - g.height - g.frameHeight);
+      win.style.left = Math.round(Math.min(Math.max(left, 0), maxLeft)) + 'px';
+      win.style.top = Math.round(Math.min(Math.max(top, 0), maxTop)) + 'px';
+    },
+
+    setClientSize: function(win, width, height) {
+      win.pdClient.style.width = Math.round(width) + 'px';
+      win.pdClient.style.height = Math.round(height) + 'px';
+    },
+
+    // Sizes the window from `from` (a geometry) by moving its edges (n, s, e, w) by dx, dy,
+    // no smaller than the least size, and never past the page's edges.
+    resize: function(win, from, edge, dx, dy) {
+      var page = PDWin.pageSize();
+      var left = from.left, top = from.top, width = from.width, height = from.height;
+      if (edge.indexOf('e') >= 0) {
+        var maxWidth = Math.max(from.width, page.width - from.left - from.frameWidth);
+        width = Math.min(Math.max(from.width + dx, PDWin.minClientWidth), maxWidth);
+      }
+      if (edge.indexOf('s') >= 0) {
+        var maxHeight = Math.max(from.height, page.height - from.top - from.frameHeight);
+        height = Math.min(Math.max(from.height + dy, PDWin.minClientHeight), maxHeight);
+      }
+      if (edge.indexOf('w') >= 0) {
+        left = Math.min(Math.max(from.left + dx, 0), from.left + from.width - PDWin.minClientWidth);
+        width = from.width + from.left - left;
+      }
+      if (edge.indexOf('n') >= 0) {
+        top = Math.min(Math.max(from.top + dy, 0), from.top + from.height - PDWin.minClientHeight);
+        height = from.height + from.top - top;
+      }
+      win.style.left = Math.round(left) + 'px';
+      win.style.top = Math.round(top) + 'px';
+      PDWin.setClientSize(win, width, height);
+    },
+
+    // A maximised window fills the page; its normal place and size are kept for Restore.
+    fill: function(win) {
+      var g = PDWin.geometry(win);
+      var page = PDWin.pageSize();
+      win.style.left = '0px';
+      win.style.top = '0px';
+      PDWin.setClientSize(win, Math.max(0, page.width - g.frameWidth), Math.max(0, page.height - g.frameHeight));
+    },
+
+    toggleMaximized: function(win) {
+      var words = PDWin.wordsFor();
+      if (win.pdNormal) {
+        var normal = win.pdNormal;
+        win.pdNormal = null;
+        PDWin.setClientSize(win, normal.width, normal.height);
+        PDWin.moveTo(win, normal.left, normal.top);
+      } else {
+        win.pdNormal = PDWin.geometry(win);
+        PDWin.fill(win);
+      }
+      win.classList.toggle('pd-maximized', !!win.pdNormal);
+      win.pdMaximize.setAttribute('aria-label', win.pdNormal ? words.restore : words.maximize);
+    },
+
+    onPageResize: function() {
+      document.querySelectorAll('.pd-window').forEach(function(win) {
+        if (win.pdNormal) PDWin.fill(win);
+        else PDWin.moveTo(win, parseFloat(win.style.left) || 0, parseFloat(win.style.top) || 0);
+      });
+    },
+
+    // A second press on the title bar soon after the first, near it, is a double click (or
+    // a double tap): it maximises or restores. Otherwise the press starts a move.
+    onBarPress: function(event, win, bar) {
+      if (!event.isPrimary || event.button !== 0) return;
+      var last = PDWin.lastPress;
+      var near = event.pointerType === 'mouse' ? 6 : 24;
+      if (last && last.win === win && event.timeStamp - last.time < 500 &&
+          Math.abs(event.clientX - last.x) <= near && Math.abs(event.clientY - last.y) <= near) {
+        PDWin.lastPress = null;
+        PDWin.toggleMaximized(win);
+        return;
+      }
+      PDWin.lastPress = { win: win, time: event.timeStamp, x: event.clientX, y: event.clientY };
+      if (!win.pdNormal) PDWin.startDrag(event, win, '', bar);
+    },
+
+    // Follows the pointer until it is released: edge '' moves the window, n/s/e/w and their
+    // corners size it.
+    startDrag: function(event, win, edge, handle) {
+      if (!event.isPrimary || event.button !== 0 || win.pdNormal) return;
+      event.preventDefault();
+      var from = PDWin.geometry(win);
+      var x0 = event.clientX, y0 = event.clientY;
+      var pointer = event.pointerId;
+      handle.setPointerCapture(pointer);
+      var move = function(e) {
+        if (e.pointerId !== pointer) return;
+        var dx = e.clientX - x0, dy = e.clientY - y0;
+        if (edge) PDWin.resize(win, from, edge, dx, dy);
+        else PDWin.moveTo(win, from.left + dx, from.top + dy);
+      };
+      // The capture ends with the press, with a cancelled touch, or when the window goes.
+      var end = function(e) {
+        if (e.pointerId !== pointer) return;
+        handle.removeEventListener('pointermove', move);
+        handle.removeEventListener('lostpointercapture', end);
+      };
+      handle.addEventListener('pointermove', move);
+      handle.addEventListener('lostpointercapture', end);
+    },
+
+    // --- The window menu
+
+    openMenu: function(win) {
+      PDWin.closeMenu(false);
+      if (PDWin.keyMode) PDWin.endKeyMode(false);
+      var words = PDWin.wordsFor();
+      var maximized = !!win.pdNormal;
+      var menu = document.createElement('div');
+      menu.className = 'pd-menu';
+      menu.setAttribute('role', 'menu');
+      menu.setAttribute('aria-labelledby', win.pdCaption.id);
+      var items = [];
+      var add = function(command, enabled) {
+        var item = document.createElement('div');
+        item.setAttribute('role', 'menuitem');
+        item.tabIndex = -1;
+        item.pdCommand = command;
+        item.pdEnabled = enabled;
+        if (!enabled) item.setAttribute('aria-disabled', 'true');
+        var key = PDWin.keys[command];
+        item.setAttribute('aria-keyshortcuts', key);
+        item.textContent = words[command];
+        // The access key as the system menu shows it; the name stays the plain word.
+        var hint = document.createElement('span');
+        hint.setAttribute('aria-hidden', 'true');
+        hint.textContent = '(' + key + ')';
+        item.appendChild(hint);
+        item.addEventListener('click', function() { PDWin.run(item); });
+        item.addEventListener('pointermove', function() { item.focus({ preventScroll: true }); });
+        menu.appendChild(item);
+        items.push(item);
+      };
+      add('restore', maximized);
+      add('move', !maximized);
+      add('size', !maximized);
+      add('maximize', !maximized);
+      menu.appendChild(document.createElement('hr'));
+      add('close', true);
+      var active = document.activeElement;
+      PDWin.menu = { win: win, element: menu, items: items, returnFocus: win.contains(active) ? active : null };
+      // The menu takes no focus away through a press inside it.
+      menu.addEventListener('pointerdown', function(event) { event.preventDefault(); });
+      win.appendChild(menu);
+      var first = items.filter(function(item) { return item.pdEnabled; })[0] || items[0];
+      first.focus({ preventScroll: true });
+    },
+
+    // Closes the menu; `restore` gives the focus back to the control that had it.
+    closeMenu: function(restore) {
+      var menu = PDWin.menu;
+      if (!menu) return;
+      PDWin.menu = null;
+      var back = menu.returnFocus;
+      menu.element.remove();
+      if (restore && back && back.isConnected) back.focus({ preventScroll: true });
+    },
+
+    run: function(item) {
+      if (!item.pdEnabled || !PDWin.menu) return;
+      var win = PDWin.menu.win;
+      PDWin.closeMenu(true);
+      switch (item.pdCommand) {
+        case 'restore': case 'maximize': PDWin.toggleMaximized(win); break;
+        case 'move': case 'size': PDWin.startKeyMode(win, item.pdCommand); break;
+        // The program decides what closing means, as for the close box.
+        case 'close': PD.push(PD.kClose, win.pdId, 0); break;
+      }
+    },
+
+    onMenuKey: function(event) {
+      var menu = PDWin.menu;
+      var items = menu.items;
+      var at = items.indexOf(document.activeElement);
+      var go = function(index) { items[(index + items.length) % items.length].focus({ preventScroll: true }); };
+      switch (event.key) {
+        case 'ArrowDown': go(at + 1); break;
+        case 'ArrowUp': go(at < 0 ? -1 : at - 1); break;
+        case 'Home': go(0); break;
+        case 'End': go(-1); break;
+        case 'Enter': case ' ': if (at >= 0) PDWin.run(items[at]); break;
+        case 'Escape': case 'Tab': case 'Alt': PDWin.closeMenu(true); break;
+        default: {
+          var letter = event.key.length === 1 ? event.key.toUpperCase() : '';
+          var match = items.filter(function(item) { return PDWin.keys[item.pdCommand] === letter; })[0];
+          if (match) PDWin.run(match);
+        }
+      }
+    },
+
+    // --- Moving and sizing with the arrow keys, until Enter keeps it or Esc takes it back
+
+    startKeyMode: function(win, kind) {
+      PDWin.keyMode = { win: win, kind: kind, saved: PDWin.geometry(win) };
+      win.classList.add('pd-keymove');
+    },
+
+    endKeyMode: function(keep) {
+      var mode = PDWin.keyMode;
+      PDWin.keyMode = null;
+      mode.win.classList.remove('pd-keymove');
+      if (keep) return;
+      PDWin.setClientSize(mode.win, mode.saved.width, mode.saved.height);
+      PDWin.moveTo(mode.win, mode.saved.left, mode.saved.top);
+    },
+
+    onKeyModeKey: function(event) {
+      var mode = PDWin.keyMode;
+      var steps = { ArrowLeft: [-1, 0], ArrowRight: [1, 0], ArrowUp: [0, -1], ArrowDown: [0, 1] }[event.key];
+      if (steps) {
+        var dx = steps[0] * PDWin.step, dy = steps[1] * PDWin.step;
+        var g = PDWin.geometry(mode.win);
+        if (mode.kind === 'move') PDWin.moveTo(mode.win, g.left + dx, g.top + dy);
+        else PDWin.resize(mode.win, g, 'se', dx, dy);
+      } else if (event.key === 'Enter') {
+        PDWin.endKeyMode(true);
+      } else if (event.key === 'Escape') {
+        PDWin.endKeyMode(false);
+      }
+    },
+
+    onKey: function(event) {
+      if (event.isComposing || PD.boxes.length) return;
+      // A window that the program took away takes its menu and its mode with it.
+      if (PDWin.menu && !PDWin.menu.win.isConnected) PDWin.closeMenu(false);
+      if (PDWin.keyMode && !PDWin.keyMode.win.isConnected) PDWin.keyMode = null;
+      var handler = PDWin.keyMode ? PDWin.onKeyModeKey : PDWin.menu ? PDWin.onMenuKey : null;
+      if (!handler) {
+        var menuKey = event.altKey && !event.ctrlKey && !event.metaKey &&
+            (event.code === 'Space' || event.key === ' ' || event.code === 'Minus' || event.key === '-');
+        var win = PD.activeForm && PD.nodes[PD.activeForm];
+        if (!menuKey || !win || win.inert || win.classList.contains('pd-hidden')) return;
+        handler = function() { PDWin.openMenu(win); };
+      }
+      // Whatever the menu or the mode takes reaches neither the controls nor the browser.
+      event.preventDefault();
+      event.stopPropagation();
+      handler(event);
+    },
+
+    // A press anywhere but in the menu closes it; a press ends moving or sizing by keys.
+    onAnyPointerDown: function(event) {
+      if (PDWin.menu && !PDWin.menu.element.contains(event.target)) PDWin.closeMenu(true);
+      if (PDWin.keyMode) PDWin.endKeyMode(true);
+    },
+  },
+});

@@ -17,9 +17,10 @@ const TYPES = {
 
 // Serves files from the first of roots that has them, on a free port of 127.0.0.1, uncompressed
 // and uncached, so that every load brings every byte. With inject, every HTML page gets that
-// script first in its head (for an engine that reports no console messages itself).
-// Resolves to { url, close() }.
-export function serve(roots, { inject } = {}) {
+// script first in its head (for an engine that reports no console messages itself). `types`
+// maps an extension to the media type to send in place of the right one, as a misconfigured
+// server does. Resolves to { url, close() }.
+export function serve(roots, { inject, types = {} } = {}) {
   const server = createServer((req, res) => {
     let rel;
     try {
@@ -40,7 +41,7 @@ export function serve(roots, { inject } = {}) {
           return;
         }
         res.writeHead(200, {
-          'Content-Type': TYPES[path.extname(file)] || 'application/octet-stream',
+          'Content-Type': types[path.extname(file)] || TYPES[path.extname(file)] || 'application/octet-stream',
           'Content-Length': statSync(file).size,
           'Cache-Control': 'no-store',
         });

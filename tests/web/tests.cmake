@@ -39,3 +39,30 @@ set_tests_properties(web.page_weight PROPERTIES LABELS "e2e;weight" TIMEOUT 120 
 # ./run.sh --web's server: compression, validators, types, 127.0.0.1 alone.
 add_test(NAME web.server COMMAND /usr/bin/python3 ${web_tests}/test_serve_web.py)
 set_tests_properties(web.server PROPERTIES LABELS unit TIMEOUT 60)
+
+# What the page says when the program cannot start: each fault on a copy of the site. One fault is
+# a program that fails after it has started (StartupFault.cpp), built as ProductDemo beside the
+# site so that the copy can take it in place of the real one.
+add_executable(startup_fault ${web_tests}/StartupFault.cpp)
+target_link_libraries(startup_fault PRIVATE forms)
+productdemo_add_program(startup_fault)
+target_link_options(startup_fault PRIVATE -sFILESYSTEM=0)
+set_target_properties(startup_fault PROPERTIES OUTPUT_NAME ProductDemo
+                      RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/startup-fault)
+foreach(engine chromium firefox webkit)
+  add_test(NAME web.startup.${engine}
+           COMMAND ${PRODUCTDEMO_NODE} ${web_tests}/startup.mjs --engine ${engine} --site ${site}
+                   --failing-program ${CMAKE_BINARY_DIR}/startup-fault)
+  set_tests_properties(web.startup.${engine} PROPERTIES LABELS e2e TIMEOUT 300 SKIP_RETURN_CODE 77)
+endforeach()
+
+# The numbers that WebDom.js and the program share agree, name by name (label unit).
+add_executable(web_names_tests ${web_tests}/WebNamesTest.cpp)
+target_link_libraries(web_names_tests PRIVATE ui_core gtest_main)
+productdemo_add_program(web_names_tests)
+# The page's table comes along even though this program makes no element (the name, $PD, in a
+# file, where no shell or Ninja escaping reaches it).
+file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/web_names_include.json "[\"$PD\"]\n")
+target_link_options(web_names_tests PRIVATE
+                    -sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=@${CMAKE_CURRENT_BINARY_DIR}/web_names_include.json)
+productdemo_discover_tests(web_names_tests unit 120)

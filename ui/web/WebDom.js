@@ -8,6 +8,13 @@ mergeInto(LibraryManager.library, {
     // Event kinds; the same numbers as TWebEvent in WebWidgetSet.h.
     kClick: 1, kClose: 2, kActivated: 3, kFocus: 4, kKey: 5, kTab: 6, kCall: 7, kBoxOk: 8,
     kActivateRequest: 9,
+    // The other numbers shared with the program, by the names it gives them in WebWidgetSet.h:
+    // keys (TWebKey), kinds of control (TWebControl), colours (TWebColor); font styles are the
+    // core's TFontStyle bits.
+    kKeyEnter: 0, kKeyEscape: 1, kKeySpace: 2, kKeyTab: 3, kKeyOther: 4,
+    kLabel: 0, kEdit: 1, kButton: 2, kMemo: 3,
+    kColorBtnFace: 0, kColorWindow: 1, kColorWindowText: 2, kColorBtnText: 3,
+    kBold: 1, kItalic: 2, kUnderline: 4, kStrikeOut: 8,
 
     nodes: [null],
     free: [],
@@ -109,8 +116,20 @@ mergeInto(LibraryManager.library, {
       Asyncify.asyncPromiseHandlers = {
         resolve: function(code) { exit(code); },
         reject: function(reason) {
-          if (!(reason instanceof ExitStatus)) setTimeout(function() { throw reason; });
+          if (typeof reason === 'number') _pd_report_unhandled(reason);
+          else if (!(reason instanceof ExitStatus)) setTimeout(function() { throw reason; });
         },
+      };
+    },
+
+    // Emscripten's C++ exceptions are JavaScript ones: one that escapes main arrives here as the
+    // thrown object's address, never at std::terminate. The program reports it as the desktop
+    // program does (pd_report_unhandled); whatever else ends main goes on as before.
+    reportUnhandledExceptions: function() {
+      var quit = quit_;
+      quit_ = function(status, toThrow) {
+        if (typeof toThrow === 'number') _pd_report_unhandled(toThrow);
+        else quit(status, toThrow);
       };
     },
 
@@ -158,11 +177,11 @@ mergeInto(LibraryManager.library, {
 
     keyOf: function(event) {
       switch (event.key) {
-        case 'Enter': return 0;
-        case 'Escape': return 1;
-        case ' ': case 'Spacebar': return 2;
-        case 'Tab': return 3;
-        default: return 4;
+        case 'Enter': return PD.kKeyEnter;
+        case 'Escape': return PD.kKeyEscape;
+        case ' ': case 'Spacebar': return PD.kKeySpace;
+        case 'Tab': return PD.kKeyTab;
+        default: return PD.kKeyOther;
       }
     },
 
@@ -251,22 +270,22 @@ mergeInto(LibraryManager.library, {
       return id;
     },
 
-    // kind: 0 label, 1 edit, 2 button, 3 memo; keys: the TKey bits that the control
-    // handles itself, kept from the browser and queued.
+    // kind: PD.kLabel, kEdit, kButton or kMemo; keys: the bits (1 << PD.kKey...) of the keys
+    // that the control handles itself, kept from the browser and queued.
     createControl: function(formId, kind, keys) {
-      var tags = ['span', 'input', 'button', 'textarea'];
-      var classes = ['pd-label', 'pd-edit', 'pd-button', 'pd-memo'];
+      var tags = {[PD.kLabel]: 'span', [PD.kEdit]: 'input', [PD.kButton]: 'button', [PD.kMemo]: 'textarea'};
+      var classes = {[PD.kLabel]: 'pd-label', [PD.kEdit]: 'pd-edit', [PD.kButton]: 'pd-button', [PD.kMemo]: 'pd-memo'};
       var element = document.createElement(tags[kind]);
-      element.className = classes[kind] + (kind ? ' pd-control' : '');
-      if (kind === 1) {
+      element.className = classes[kind] + (kind !== PD.kLabel ? ' pd-control' : '');
+      if (kind === PD.kEdit) {
         element.type = 'text';
         element.autocomplete = 'off';
       }
-      if (kind === 2) element.type = 'button';
-      if (kind === 1 || kind === 3) element.spellcheck = false;
+      if (kind === PD.kButton) element.type = 'button';
+      if (kind === PD.kEdit || kind === PD.kMemo) element.spellcheck = false;
       var id = PD.add(element);
-      if (kind === 0) element.id = 'pd-label-' + id;
-      if (kind) {
+      if (kind === PD.kLabel) element.id = 'pd-label-' + id;
+      if (kind !== PD.kLabel) {
         element.addEventListener('focus', function() {
           var target = PD.pointerTarget;
           var mouse = target && (target === element || element.contains(target));
@@ -284,7 +303,7 @@ mergeInto(LibraryManager.library, {
           }
         });
       }
-      if (kind === 2)
+      if (kind === PD.kButton)
         element.addEventListener('click', function() { PD.push(PD.kClick, id, 0); });
       element.pdBase = element.className;
       PD.nodes[formId].pdClient.appendChild(element);
@@ -359,9 +378,10 @@ mergeInto(LibraryManager.library, {
     // A negative height is the characters' own height, a positive one the whole line's.
     var size = height < 0 ? -height : height > 0 ? Math.max(1, Math.round(height * 0.8)) : 11;
     var rule = 'font-family:"' + name + '",sans-serif;font-size:' + size + 'px;font-weight:' +
-        (styles & 1 ? 'bold' : 'normal') + ';font-style:' + (styles & 2 ? 'italic' : 'normal') +
-        ';text-decoration:' + ([styles & 4 ? 'underline' : '', styles & 8 ? 'line-through' : ''].join(' ').trim() || 'none');
-    var colors = ['ButtonFace', 'Canvas', 'CanvasText', 'ButtonText'];
+        (styles & PD.kBold ? 'bold' : 'normal') + ';font-style:' + (styles & PD.kItalic ? 'italic' : 'normal') +
+        ';text-decoration:' + ([styles & PD.kUnderline ? 'underline' : '', styles & PD.kStrikeOut ? 'line-through' : ''].join(' ').trim() || 'none');
+    var colors = {[PD.kColorBtnFace]: 'ButtonFace', [PD.kColorWindow]: 'Canvas',
+                  [PD.kColorWindowText]: 'CanvasText', [PD.kColorBtnText]: 'ButtonText'};
     if (element.classList.contains('pd-label') || element.pdClient)
       rule += ';color:' + (colors[color] || 'CanvasText');
     var fontClass = PD.fontClass(rule);
@@ -625,6 +645,9 @@ mergeInto(LibraryManager.library, {
     PD.nodes[id] = null;
     PD.free.push(id);
   },
+
+  // Set up as the program's script loads, before main runs.
+  $PD__postset: 'PD.reportUnhandledExceptions();',
 
   pd_device_pixel_ratio: function() { return window.devicePixelRatio || 1; },
 });

@@ -18,21 +18,21 @@ int KeysOf(const TControl& control)
     if (win == nullptr)
         return 0;
     int keys = 0;
-    for (const TKey key : {TKey::Enter, TKey::Escape, TKey::Space, TKey::Tab, TKey::Other})
+    for (const auto& [key, webKey] : kWebKeys)
         if (win->HandlesKey(key))
-            keys |= 1 << static_cast<int>(key);
+            keys |= WebKeyBit(webKey);
     return keys;
 }
 
-int ColorCode(TColor color)
+TWebColor WebColor(TColor color)
 {
     switch (color) {
-    case TColor::clBtnFace: return 0;
-    case TColor::clWindow: return 1;
-    case TColor::clWindowText: return 2;
-    case TColor::clBtnText: return 3;
+    case TColor::clBtnFace: return TWebColor::BtnFace;
+    case TColor::clWindow: return TWebColor::Window;
+    case TColor::clWindowText: return TWebColor::WindowText;
+    case TColor::clBtnText: return TWebColor::BtnText;
     }
-    return 2;
+    return TWebColor::WindowText;
 }
 
 }  // namespace
@@ -66,7 +66,8 @@ void WebElement::SetElementText(const String& text)
 void WebElement::SetElementFont(const TFontSpec& font)
 {
     const TWebText name = ToWeb(font.Name);
-    pd_set_font(FId, name.Units, name.Length, font.Height, font.Styles, ColorCode(font.Color));
+    pd_set_font(FId, name.Units, name.Length, font.Height, font.Styles,
+                static_cast<int>(WebColor(font.Color)));
 }
 
 void WebElement::SetElementEnabled(bool enabled)
@@ -77,8 +78,8 @@ void WebElement::SetElementEnabled(bool enabled)
 // --- The common operations of the controls' peers
 
 template <typename Interface>
-WebControlPeer<Interface>::WebControlPeer(TControl& control, WebFormPeer& parent, int kind)
-    : WebElement(control, pd_create_control(parent.Id(), kind, KeysOf(control)))
+WebControlPeer<Interface>::WebControlPeer(TControl& control, WebFormPeer& parent, TWebControl kind)
+    : WebElement(control, pd_create_control(parent.Id(), static_cast<int>(kind), KeysOf(control)))
 {
 }
 
@@ -264,12 +265,12 @@ void WebFormPeer::MoveFocus(bool backwards)
 // --- The controls
 
 WebLabelPeer::WebLabelPeer(TControl& control, WebFormPeer& parent)
-    : WebControlPeer(control, parent, 0)
+    : WebControlPeer(control, parent, TWebControl::Label)
 {
 }
 
 WebEditPeer::WebEditPeer(TWinControl& control, WebFormPeer& parent)
-    : WebControlPeer(control, parent, 1)
+    : WebControlPeer(control, parent, TWebControl::Edit)
 {
 }
 
@@ -286,12 +287,12 @@ void WebEditPeer::SetLabelledBy(TControlPeer& label)
 }
 
 WebButtonPeer::WebButtonPeer(TWinControl& control, WebFormPeer& parent)
-    : WebControlPeer(control, parent, 2)
+    : WebControlPeer(control, parent, TWebControl::Button)
 {
 }
 
 WebMemoPeer::WebMemoPeer(TWinControl& control, WebFormPeer& parent)
-    : WebControlPeer(control, parent, 3)
+    : WebControlPeer(control, parent, TWebControl::Memo)
 {
 }
 

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "ui/WidgetSet.h"
+#include "ui/web/WebWidgetSet.h"
 
 namespace ui {
 class TControl;
@@ -64,12 +65,12 @@ private:
     bool FShown = false;
 };
 
-// A control on a form, and what every control's peer does the same way; `kind` is
-// WebDom.js's (0 label, 1 edit, 2 button, 3 memo).
+// A control on a form, made as the page makes that kind of control, and what every control's
+// peer does the same way.
 template <typename Interface>
 class WebControlPeer : public Interface, public WebElement {
 public:
-    WebControlPeer(TControl& control, WebFormPeer& parent, int kind);
+    WebControlPeer(TControl& control, WebFormPeer& parent, TWebControl kind);
 
     void SetBounds(int left, int top, int width, int height) override;
     void SetText(const String& text) override;

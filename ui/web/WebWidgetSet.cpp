@@ -1,6 +1,10 @@
 #include "ui/web/WebWidgetSet.h"
 
 #include <cmath>
+#include <exception>
+
+#include <cxxabi.h>
+#include <emscripten.h>
 
 #include "ui/Forms.h"
 #include "ui/PeerEvents.h"
@@ -20,6 +24,15 @@ namespace web {
 namespace {
 
 WebWidgetSet* gInstance = nullptr;
+
+// The key that the page named; one it has no name for is none that the core handles.
+TKey CoreKey(TWebKey webKey)
+{
+    for (const auto& [key, named] : kWebKeys)
+        if (named == webKey)
+            return key;
+    return TKey::Other;
+}
 
 // The core hands back the peers that this widget set made.
 WebFormPeer& FormOf(TFormPeer& peer)
@@ -147,7 +160,7 @@ void WebWidgetSet::Dispatch(TWebEvent kind, int id, int value)
         break;
     case TWebEvent::Key:
         if (TWinControl* control = element.WinControl())
-            PeerEvents::KeyDown(*control, static_cast<TKey>(value));
+            PeerEvents::KeyDown(*control, CoreKey(static_cast<TWebKey>(value)));
         break;
     case TWebEvent::Tab:
         if (form != nullptr)
@@ -223,3 +236,18 @@ String WebWidgetSet::ExeName() const
 
 }  // namespace web
 }  // namespace ui
+
+// Emscripten's C++ exceptions are JavaScript ones: one that escapes main reaches the page as the
+// thrown object's address, and std::terminate never runs. WebDom.js hands it back here, so that
+// the core's handler reports it as on the desktop (stderr, the error box, exit code 1). The
+// handler is called straight, so that only this frame and the core's are on the stack while
+// the error box waits (ui/web/asyncify-only.txt).
+extern "C" EMSCRIPTEN_KEEPALIVE void pd_report_unhandled(void* thrown)
+{
+    try {
+        __cxxabiv1::__cxa_rethrow_primary_exception(thrown);
+    } catch (...) {
+        std::get_terminate()();
+    }
+    std::get_terminate()();
+}

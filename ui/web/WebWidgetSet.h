@@ -6,18 +6,22 @@
 #include <map>
 #include <memory>
 #include <unordered_map>
+#include <utility>
 
+#include "ui/Graphics.h"
+#include "ui/PeerEvents.h"
 #include "ui/WidgetSet.h"
 
 // What WebDom.js offers; elements are known by number.
 extern "C" {
 int pd_create_form(int ownerId);
-int pd_create_control(int formId, int kind, int keys);
+int pd_create_control(int formId, int kind, int keys);  // a TWebControl, WebKeyBit bits
 void pd_destroy(int id);
 void pd_set_bounds(int id, int left, int top, int width, int height);
 void pd_set_text(int id, const char16_t* text, int length);
 int pd_text_length(int id);
 void pd_text_copy(char16_t* out);
+// styles: TFontStyle bits; color: a TWebColor.
 void pd_set_font(int id, const char16_t* name, int nameLength, int height, int styles, int color);
 void pd_set_visible(int id, int visible);
 void pd_set_enabled(int id, int enabled);
@@ -61,6 +65,31 @@ enum class TWebEvent : int {
     BoxOk = 8,
     ActivateRequest = 9,
 };
+
+// The other numbers that the page and the program share, each with one name on both sides:
+// WebDom.js's PD table holds the same names with the same values (PD.kKeyEnter, PD.kEdit,
+// PD.kColorBtnFace, and PD.kBold for the core's TFontStyle bits), and web_names_tests checks
+// that the two agree.
+
+// The keys that the page reports, also as bits (WebKeyBit) in the set a control handles itself.
+enum class TWebKey : int { Enter = 0, Escape = 1, Space = 2, Tab = 3, Other = 4 };
+
+constexpr int WebKeyBit(TWebKey key)
+{
+    return 1 << static_cast<int>(key);
+}
+
+// The core's keys and the page's, one table read both ways.
+inline constexpr std::pair<TKey, TWebKey> kWebKeys[] = {
+    {TKey::Enter, TWebKey::Enter}, {TKey::Escape, TWebKey::Escape}, {TKey::Space, TWebKey::Space},
+    {TKey::Tab, TWebKey::Tab},     {TKey::Other, TWebKey::Other},
+};
+
+// The kinds of control that pd_create_control makes.
+enum class TWebControl : int { Label = 0, Edit = 1, Button = 2, Memo = 3 };
+
+// The colours that pd_set_font takes, the page's names for the system colours.
+enum class TWebColor : int { BtnFace = 0, Window = 1, WindowText = 2, BtnText = 3 };
 
 class WebWidgetSet : public TWidgetSet {
 public:

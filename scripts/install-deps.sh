@@ -38,7 +38,7 @@ windows=(g++-mingw-w64-i686-posix mingw-w64-i686-dev binutils-mingw-w64-i686 goo
 # puppeteer-core, WebKit through webkit2gtk-driver (WebKitWebDriver and its MiniBrowser, on
 # Xvfb). A Node.js that brings its own npm (NodeSource's) conflicts with Debian's npm package,
 # so that one is only asked for when there is no npm at all.
-web=(emscripten nodejs chromium firefox-esr webkit2gtk-driver googletest)
+web=(emscripten terser nodejs chromium firefox-esr webkit2gtk-driver googletest)
 if ! command -v npm >/dev/null; then web+=(npm); fi
 
 packages=("${common[@]}")

@@ -54,6 +54,8 @@ endfunction()
 # Asyncify's instrumentation comes last there, and a second round shrinks what it added.
 set(asyncify_only ${web_dir}/asyncify-only.txt)
 find_program(PRODUCTDEMO_WASM_OPT wasm-opt NO_CMAKE_FIND_ROOT_PATH REQUIRED)
+# Emscripten leaves the library's names as written; Debian's terser shortens them.
+find_program(PRODUCTDEMO_TERSER terser NO_CMAKE_FIND_ROOT_PATH REQUIRED)
 function(productdemo_site target site)
   set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${site} OUTPUT_NAME ProductDemo)
   # The program reads no files: no file system in it, which keeps the page small.
@@ -61,13 +63,22 @@ function(productdemo_site target site)
   # window a collection. Emscripten's small allocator is 8 KB less than dlmalloc, and the
   # program allocates little.
   target_link_options(${target} PRIVATE -Oz -sFILESYSTEM=0 "-sASYNCIFY_ONLY=@${asyncify_only}"
-                      -sTOTAL_STACK=1MB -sINITIAL_MEMORY=4MB -sMALLOC=emmalloc)
+                      -sTOTAL_STACK=1MB -sINITIAL_MEMORY=4MB -sMALLOC=emmalloc
+                      # The page (index.html) hands the program these and no others; the
+                      # loader's code for the rest, and for browsers without TextDecoder, goes.
+                      "-sINCOMING_MODULE_JS_API=[instantiateWasm,printErr,onExit,onAbort]"
+                      -sTEXTDECODER=2 -sDYNAMIC_EXECUTION=0 -sSUPPORT_ERRNO=0)
   set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${asyncify_only})
   add_custom_command(TARGET ${target} POST_BUILD
     COMMAND ${PRODUCTDEMO_WASM_OPT} -Oz --enable-mutable-globals --enable-sign-ext
             ${site}/ProductDemo.wasm -o ${site}/ProductDemo.wasm
+    COMMAND ${CMAKE_COMMAND} -E env NODE_PATH=/usr/share/nodejs
+            ${PRODUCTDEMO_TERSER} ${site}/ProductDemo.js --compress --mangle --ecma 2017
+            -o ${site}/ProductDemo.js
+    COMMAND /usr/bin/python3 ${web_dir}/make_page.py ${PRODUCTDEMO_TERSER} ${web_dir}/index.html
+            ${site}/index.html
     VERBATIM)
-  configure_file(${web_dir}/index.html ${site}/index.html COPYONLY)
+  set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${web_dir}/index.html ${web_dir}/make_page.py)
   configure_file(${CMAKE_SOURCE_DIR}/res/icon/MAINICON-32.png ${site}/MAINICON-32.png COPYONLY)
 endfunction()
 

@@ -1,6 +1,6 @@
-// What the Win32 benchmarks share, ours and the reference alike: the first-paint watch, clicks
-// posted as the mouse's, and the cycle driver. Wall-clock only: under Wine, callgrind would
-// count Wine more than either program.
+// What the Win32 benchmarks share, ours and the reference alike: the first-paint watch and the
+// memory then for the start-up, posted actions for the cycles (bench/BenchCycles.h).
+// Wall-clock only: under Wine, callgrind would count Wine more than either program.
 #pragma once
 
 #include <windows.h>
@@ -15,67 +15,12 @@
 #include <string_view>
 #include <vector>
 
-#include "bench/CycleOptions.h"
+#include "bench/BenchCycles.h"
+#include "tests/support/Win32Input.h"
 
 namespace bench {
 
 using Clock = std::chrono::steady_clock;
-
-// Runs posted actions from whatever message loop runs then, through a message-only window.
-class TPoster {
-public:
-    TPoster()
-    {
-        WNDCLASSEXW windowClass{};
-        windowClass.cbSize = sizeof(windowClass);
-        windowClass.lpfnWndProc = &WindowProc;
-        windowClass.hInstance = GetModuleHandleW(nullptr);
-        windowClass.lpszClassName = L"ProductDemo.Bench";
-        RegisterClassExW(&windowClass);
-        FWindow = CreateWindowExW(0, windowClass.lpszClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE,
-                                  nullptr, windowClass.hInstance, nullptr);
-        SetWindowLongPtrW(FWindow, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
-    }
-    TPoster(const TPoster&) = delete;
-    TPoster& operator=(const TPoster&) = delete;
-
-    void Post(std::function<void()> action)
-    {
-        FActions.push_back(std::move(action));
-        PostMessageW(FWindow, WM_APP, 0, 0);
-    }
-
-private:
-    static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
-    {
-        if (message != WM_APP)
-            return DefWindowProcW(window, message, wParam, lParam);
-        auto* self = reinterpret_cast<TPoster*>(GetWindowLongPtrW(window, GWLP_USERDATA));
-        std::function<void()> action = std::move(self->FActions.front());
-        self->FActions.erase(self->FActions.begin());
-        action();  // may run a modal loop, inside which the next posts run
-        return 0;
-    }
-
-    HWND FWindow = nullptr;
-    std::vector<std::function<void()>> FActions;
-};
-
-inline TPoster& Poster()
-{
-    static TPoster poster;
-    return poster;
-}
-
-// A left click in the middle of `window`, posted as the system posts the mouse's.
-inline void PostClick(HWND window)
-{
-    RECT client;
-    GetClientRect(window, &client);
-    const LPARAM centre = MAKELPARAM(client.right / 2, client.bottom / 2);
-    PostMessageW(window, WM_LBUTTONDOWN, MK_LBUTTON, centre);
-    PostMessageW(window, WM_LBUTTONUP, 0, centre);
-}
 
 // The process's memory when the main window has painted, in KiB, taken in the first-paint
 // watch. The working set is what Windows reports; under Wine it is the Linux process's VmRSS,
@@ -202,49 +147,17 @@ inline void PrintFirstPaint(Clock::time_point start, Clock::time_point painted)
         memory.ThemeKb);
 }
 
-// One open-confirm cycle: `open` posts the click on the main window's button; from the loop
-// (`step` handles messages), `confirm` runs once `ready` holds (the product window active,
-// its edit focused), and the cycle ends when `closed` holds.
-struct TCycle {
-    std::function<void()> Open;
-    std::function<bool()> Ready;
-    std::function<void()> Confirm;
-    std::function<bool()> Closed;
-    std::function<void()> Step;
-};
-
-inline void RunCycle(const TCycle& cycle)
+// The loop of a Win32 program, for the cycles, around its own `step` (one message handled):
+// posts as the test driver makes them; each step posts one, so that a wait for a message ends.
+inline TLoop Win32Loop(std::function<void()> step)
 {
-    bool confirmed = false;
-    const auto deadline = Clock::now() + std::chrono::seconds(20);
-    std::function<void()> poll = [&] {
-        if (cycle.Ready()) {
-            confirmed = true;
-            cycle.Confirm();
-        } else if (Clock::now() < deadline) {
-            Poster().Post(poll);
-        }
-    };
-    Poster().Post(poll);
-    cycle.Open();
-    while (!(confirmed && cycle.Closed())) {
-        if (Clock::now() > deadline) {
-            std::fprintf(stderr, "the product window did not open, confirm and close\n");
-            std::exit(1);
-        }
-        cycle.Step();
-    }
-}
-
-// Command line: [--cycles N] [--batches B] [--warmup W].
-inline int RunCycles(int argc, char** argv, const TCycle& cycle)
-{
-    const TCycleOptions options = ParseCycleOptions(argc, argv);
-    for (int i = 0; i < options.Warmup; ++i)
-        RunCycle(cycle);
-    const TCycleTiming timing = TimeCycles(options, [&cycle] { RunCycle(cycle); });
-    std::printf("cycles=%d\ncycle_s=%.7f\n", timing.Cycles, timing.MedianSeconds);
-    return 0;
+    static testsupport::TActionWindow actions(
+        L"ProductDemo.Bench", [](const std::function<void()>& action) { action(); });
+    return {[](std::function<void()> action) { actions.Post(std::move(action)); },
+            [step = std::move(step)] {
+                actions.Post([] {});
+                step();
+            }};
 }
 
 }  // namespace bench

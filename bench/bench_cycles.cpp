@@ -1,34 +1,44 @@
-// Open-confirm cycles in one process: the main form's button opens the product window, its
-// button confirms, the window closes and is freed; see BenchSupport.h for the options.
-#include "bench/BenchSupport.h"
-#include "bench/ProductForms.h"
-#include "ui/qt/QtPeers.h"
+// Open-confirm cycles in one process, on the backend this program is linked with: the main
+// form's button opens the product window, its button confirms, the window closes and is freed.
+// Driven as the behaviour tests drive the forms (tests/support/TestDriver.h); see
+// bench/BenchCycles.h for the options.
+#include <cstdio>
+#include <memory>
 
-namespace {
-
-QWidget* WidgetOf(const ui::TControl& control)
-{
-    return dynamic_cast<ui::qt::QtWidgetHolder*>(control.Peer())->Widget();
-}
-
-}  // namespace
+#include "bench/BenchCycles.h"
+#include "tests/support/ProductForms.h"
+#include "tests/support/ProgramStart.h"
+#include "tests/support/TestDriver.h"
 
 int main(int argc, char** argv)
 {
-    ui::Application->Initialize();
-    ui::Application->MainFormOnTaskBar = true;
-    ui::Application->CreateForm(FrmMain);
+    const std::unique_ptr<testsupport::TTestDriver> driver = testsupport::CreateTestDriver();
+    testsupport::CreateMainForm();
     FrmMain->Show();
-    bench::RunUntil([] { return FrmMain->FormPeer()->Active() && FrmMain->memInfo->Focused(); });
+
+    const bench::TLoop loop{
+        [&](std::function<void()> action) { driver->Post(std::move(action), 0); },
+        [&] {
+            driver->Post([] {}, 0);  // so that the wait for a message ends
+            ui::Application->HandleMessage();
+        },
+    };
+    while (!testsupport::MainFormReady())
+        loop.Step();
 
     const bench::TCycle cycle{
-        [] { bench::Click(WidgetOf(*FrmMain->btnGetProduct)); },
-        &bench::ProductReady,
-        [] { bench::Click(WidgetOf(*bench::ShownProduct()->btnDone)); },
+        [&] { driver->Click(*FrmMain->btnGetProduct); },
+        &testsupport::ProductReady,
+        [&] { driver->Click(*testsupport::ShownProduct()->btnDone); },
+        [] { return testsupport::ProductFormsAlive() == 0; },
+        [] { return testsupport::ShownProduct() != nullptr; },
     };
-    int result = bench::RunCycles(argc, argv, cycle);
-    if (!bench::NameCameBack())
+    int result = bench::RunCycles(argc, argv, loop, cycle);
+    // The main form shows the name that every product window offered.
+    if (FrmMain->edtProduct->Text() != u"数控车床001") {
+        std::fprintf(stderr, "the name did not come back\n");
         result = 1;
+    }
     // Freed here, as the behaviour tests do: without Run, the exit handler would free it after
     // Qt's statics that the product windows brought to life.
     delete FrmMain;

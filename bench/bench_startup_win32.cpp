@@ -2,15 +2,13 @@
 // then an end as soon as the main form and its controls have painted once. The form's window
 // is watched from outside through its handle; the product has no hook for this.
 #include "bench/BenchWin32.h"
-#include "forms/uFrmMain.h"
+#include "tests/support/ProgramStart.h"
 #include "ui/win32/Win32Peers.h"
 
 int main()
 {
     const auto start = bench::Clock::now();
-    ui::Application->Initialize();
-    ui::Application->MainFormOnTaskBar = true;
-    ui::Application->CreateForm(FrmMain);
+    testsupport::CreateMainForm();
 
     HWND window = dynamic_cast<ui::win32::Win32WindowHolder*>(FrmMain->FormPeer())->Handle();
     bench::Clock::time_point painted;

@@ -1,67 +1,56 @@
-"""Writes the benchmark report (Markdown) from what bench/run.sh collected.
+"""Writes the benchmark report (Markdown) from what bench/run.sh and bench/run-wine.sh
+collected: every figure as ours over the reference, the median over runs taken in pairs, with
+the spread of the pairs' ratios.
 
-   report.py RESULTS RUNS CYCLES ROUNDS X11_CYCLES
+   report.py RESULTS CYCLES X11_CYCLES
 """
 import glob
-import json
 import os
 import platform
-import re
 import statistics
-import subprocess
 import sys
 
-results, runs, cycles = sys.argv[1], int(sys.argv[2]), int(sys.argv[3])
-rounds, x11_cycles = int(sys.argv[4]), int(sys.argv[5])
+results, cycles, x11_cycles = sys.argv[1], int(sys.argv[2]), int(sys.argv[3])
 
 # Where each figure should stay, as ours over the reference.
-TARGET_STARTUP = 1.05
-TARGET_CYCLE = 1.10
-TARGET_WIN32_SIZE = 1.30
-TARGET_WIN32_WORKING_SET = 1.02
-# On Linux, ahead of plain Qt: start-up, memory and the cycle's instructions below it, the
-# cycle's wall-clock on X11 within its noise.
-TARGET_LINUX_STARTUP = 0.99
+TARGET_LINUX_STARTUP = 0.97
 TARGET_LINUX_MEMORY = 1.00
 TARGET_LINUX_CYCLE = 1.00
-TARGET_LINUX_CYCLE_X11 = 1.02
+TARGET_WINE_STARTUP = 1.05
+TARGET_WINE_CYCLE = 1.10
+TARGET_WINE_WORKING_SET = 1.02
 
 
-def values(pattern):
-    """key=value lines of every file matching pattern, as {key: [numbers]}."""
+def lines(path):
+    """The key=value lines of one run's file, as {key: number}."""
     found = {}
-    for name in sorted(glob.glob(os.path.join(results, pattern))):
-        with open(name) as f:
-            for line in f:
-                key, sep, value = line.strip().partition("=")
-                if sep:
-                    found.setdefault(key, []).append(float(value))
+    with open(path) as f:
+        for line in f:
+            key, sep, value = line.strip().partition("=")
+            if sep:
+                try:
+                    found[key] = float(value)
+                except ValueError:
+                    pass
     return found
 
 
-def median(pattern, key):
-    found = values(pattern).get(key)
-    return statistics.median(found) if found else None
+def run_pairs(name, key, scale=1.0):
+    """[(ours, ref)] of `key` over the pairs of runs in NAME/, both runs present."""
+    found = []
+    for path in sorted(glob.glob(os.path.join(results, name, "ours.*"))):
+        i = path.rsplit(".", 1)[1]
+        other = os.path.join(results, name, "ref." + i)
+        if not os.path.exists(other):
+            continue
+        o, r = lines(path).get(key), lines(other).get(key)
+        if o is not None and r is not None:
+            found.append((o * scale, r * scale))
+    return found
 
 
-def startup_seconds(who):
-    path = os.path.join(results, "startup.json")
-    if os.path.exists(path):
-        with open(path) as f:
-            for r in json.load(f)["results"]:
-                if r["command"] == ("ours" if who == "ours" else "reference"):
-                    return r["median"]
-        return None
-    path = os.path.join(results, f"startup-{who}.ns")
-    if os.path.exists(path):
-        with open(path) as f:
-            return statistics.median(int(x) for x in f if x.strip()) / 1e9
-    return None
-
-
-def callgrind_total(name):
+def callgrind_total(path):
     """Instructions in the client-dumped part (up to first paint, or the measured cycles)."""
-    path = os.path.join(results, "callgrind", name + ".out.1")
     if not os.path.exists(path):
         return None
     with open(path) as f:
@@ -71,42 +60,14 @@ def callgrind_total(name):
     return None
 
 
-def callgrind_median(prefix):
-    """The median over the runs PREFIX-1, PREFIX-2, ..."""
-    found = [callgrind_total(os.path.basename(p)[:-len(".out.1")])
-             for p in glob.glob(os.path.join(results, "callgrind", prefix + "-[0-9].out.1"))]
-    found = [n for n in found if n is not None]
-    return statistics.median(found) if found else None
-
-
-def x11_round_ratios():
-    """ours/reference of each round of the X11 cycles: the two ran one right after the other."""
-    ratios = []
-    for i in range(1, rounds + 1):
-        o = values(f"cycles-x11-ours.{i}").get("cycle_ns_median")
-        r = values(f"cycles-x11-ref.{i}").get("cycle_ns_median")
+def callgrind_pairs(name, scale=1.0):
+    found = []
+    for path in sorted(glob.glob(os.path.join(results, "callgrind", name, "ours.*.out.1"))):
+        o = callgrind_total(path)
+        r = callgrind_total(path.replace("/ours.", "/ref."))
         if o and r:
-            ratios.append(o[0] / r[0])
-    return ratios
-
-
-def own_code(name):
-    """Instructions spent in our own functions (the layer and the forms), self cost only."""
-    path = os.path.join(results, "callgrind", name + ".out.1")
-    if not os.path.exists(path):
-        return None
-    text = subprocess.run(["callgrind_annotate", "--auto=no", "--threshold=100", path],
-                          capture_output=True, text=True).stdout
-    total = 0
-    for line in text.splitlines():
-        m = re.match(r"\s*([\d,]+)\s+\(\s*[\d.]+%\)\s+(\S+?):(.*)", line)
-        if m and re.search(r"/(ui|forms)/", m.group(2)) or (m and re.match(r"\s*(ui::|TFrm)", m.group(3))):
-            total += int(m.group(1).replace(",", ""))
-    return total
-
-
-def ratio(a, b):
-    return a / b if a is not None and b else None
+            found.append((o * scale, r * scale))
+    return found
 
 
 def fmt(value, unit):
@@ -115,7 +76,7 @@ def fmt(value, unit):
     if unit == "Ir":
         return f"{value / 1e6:.2f} M"
     if unit == "s":
-        return f"{value * 1e3:.1f} ms" if value >= 1e-3 else f"{value * 1e6:.0f} us"
+        return f"{value * 1e3:.1f} ms" if value >= 1e-3 else f"{value * 1e6:.0f} µs"
     if unit == "kB":
         return f"{value / 1024:.1f} MiB" if value >= 1024 else f"{value:.0f} KiB"
     if unit == "B":
@@ -123,82 +84,40 @@ def fmt(value, unit):
     return str(value)
 
 
-rows = []
+def row(what, pairs, unit, target=None):
+    """A table row: the medians, the median of the pairs' ratios and their spread."""
+    if not pairs:
+        return f"| {what} | n/a | n/a | n/a | | {'' if target is None else f'<= {target:.2f}'} |"
+    ours = statistics.median(o for o, _ in pairs)
+    ref = statistics.median(r for _, r in pairs)
+    ratios = sorted(o / r for o, r in pairs)
+    ratio = statistics.median(ratios)
+    mark = " (above)" if target is not None and ratio > target else ""
+    spread = f"{ratios[0]:.3f} to {ratios[-1]:.3f}" if len(ratios) > 1 else "one pair"
+    return (f"| {what} | {fmt(ours, unit)} | {fmt(ref, unit)} | {ratio:.3f}{mark} | {spread} "
+            f"({len(pairs)}) | {'' if target is None else f'<= {target:.2f}'} |")
 
 
-def row(what, ours, ref, unit, target=None):
-    r = ratio(ours, ref)
-    mark = ""
-    if r is not None and target is not None and r > target:
-        mark = " (above)"
-    rows.append(f"| {what} | {fmt(ours, unit)} | {fmt(ref, unit)} | "
-                f"{'n/a' if r is None else f'{r:.3f}'}{mark} | "
-                f"{'' if target is None else f'<= {target:.2f}'} |")
+HEADER = ["| measure | ours | reference | ours/reference, median | spread (pairs) | target |",
+          "|---|---|---|---|---|---|"]
 
 
-row("start-up to first paint on X11, instructions (median of 3)",
-    callgrind_median("startup-ours"), callgrind_median("startup-ref"), "Ir", TARGET_LINUX_STARTUP)
-row("start-up to first paint offscreen, instructions",
-    callgrind_total("startup-offscreen-ours"), callgrind_total("startup-offscreen-ref"), "Ir",
-    TARGET_LINUX_STARTUP)
-row(f"start-up to exit after first paint on X11, wall-clock median of {runs}",
-    startup_seconds("ours"), startup_seconds("ref"), "s")
-row("resident memory at first paint on X11, VmHWM (median of 5)",
-    median("memory-ours.*", "vm_hwm_kb"), median("memory-ref.*", "vm_hwm_kb"), "kB",
-    TARGET_LINUX_MEMORY)
-row("resident memory at first paint on X11, VmRSS (median of 5)",
-    median("memory-ours.*", "vm_rss_kb"), median("memory-ref.*", "vm_rss_kb"), "kB",
-    TARGET_LINUX_MEMORY)
-cg_ours, cg_ref = callgrind_total("cycles-ours"), callgrind_total("cycles-ref")
-row(f"one open-confirm cycle offscreen, instructions (over {cycles})",
-    cg_ours / cycles if cg_ours else None, cg_ref / cycles if cg_ref else None, "Ir",
-    TARGET_LINUX_CYCLE)
-wall_ours = median("cycles-x11-ours.*", "cycle_ns_median")
-wall_ref = median("cycles-x11-ref.*", "cycle_ns_median")
-row(f"one open-confirm cycle on X11, wall-clock (median of {rounds} runs in turn, "
-    f"each the median of 10 batches of {x11_cycles // 10})",
-    wall_ours / 1e9 if wall_ours else None, wall_ref / 1e9 if wall_ref else None, "s",
-    TARGET_LINUX_CYCLE_X11)
-wall_ours = median("cycles-ours.*", "cycle_ns_median")
-wall_ref = median("cycles-ref.*", "cycle_ns_median")
-row("one open-confirm cycle offscreen, wall-clock (median of 3 runs x 10 batches)",
-    wall_ours / 1e9 if wall_ours else None, wall_ref / 1e9 if wall_ref else None, "s")
-
-own_startup = own_code("startup-offscreen-ours")
-own_cycles = own_code("cycles-ours")
-
-
-def wine_rows():
-    found = values("wine-*.txt")
-    if not found:
-        return None
-    cycles_run = int(found.get("wine_cycles", [0])[0])
-    lines = ["| measure | ours | reference | ours/reference | target |", "|---|---|---|---|---|"]
-    for label, key, unit, target in (
-            ("ProductDemo.exe stripped as shipped, beside the reference (which carries the "
-             "benchmarks' code)", "exe_bytes", "B", TARGET_WIN32_SIZE),
-            ("the same, like for like: ours with the benchmarks' code too (bench_startup.exe)",
-             "bench_exe_bytes", "B", TARGET_WIN32_SIZE),
-            (f"start-up to exit after first paint (`wine` run), median of {runs}", "startup_s", "s",
-             None),
-            ("main() to first paint, in the program, median of 15", "paint_s", "s", TARGET_STARTUP),
-            ("private bytes at first paint (PagefileUsage), median of 15", "private_kb", "kB",
-             TARGET_STARTUP),
-            ("working set at first paint (Wine's VmRSS, shared file pages included), median of 15",
-             "working_set_kb", "kB", TARGET_WIN32_WORKING_SET),
-            ("of which the theme file's pages, median of 15", "theme_kb", "kB", None),
-            (f"one open-confirm cycle (median of 3 runs x 10 batches of {cycles_run // 10})",
-             "cycle_s", "s", TARGET_CYCLE)):
-        o = found.get("ours_" + key)
-        r = found.get("ref_" + key)
-        o = statistics.median(o) if o else None
-        r = statistics.median(r) if r else None
-        rr = ratio(o, r)
-        mark = " (above)" if rr is not None and target is not None and rr > target else ""
-        lines.append(f"| {label} | {fmt(o, unit)} | {fmt(r, unit)} | "
-                     f"{'n/a' if rr is None else f'{rr:.3f}'}{mark} | "
-                     f"{'' if target is None else f'<= {target:.2f}'} |")
-    return lines
+def findings(names):
+    """The runs that failed and the product windows that had to be clicked back."""
+    out = []
+    for name in names:
+        failed = os.path.join(results, name, "failed")
+        if os.path.exists(failed):
+            with open(failed) as f:
+                out.append(f"- {name}: failed runs: " + "; ".join(l.strip() for l in f if l.strip()) + ".")
+        for who, label in (("ours", "ours"), ("ref", "the reference")):
+            clicks = sum(lines(p).get("refocus_clicks", 0)
+                         for p in glob.glob(os.path.join(results, name, who + ".*")))
+            if clicks:
+                out.append(f"- {name}: {label} stalled {clicks:.0f} times (the window to be "
+                           f"clicked was not active, and the click went nowhere); a user's click "
+                           f"on the window brought it back each time.")
+    return out
 
 
 def machine():
@@ -211,42 +130,91 @@ def machine():
                     break
     except OSError:
         pass
-    load = os.getloadavg()[0]
-    return f"{cpu}, {os.cpu_count()} cores, load {load:.1f} when the report was written; {platform.platform()}"
+    return (f"{cpu}, {os.cpu_count()} cores, load {os.getloadavg()[0]:.1f} when the report was "
+            f"written; {platform.platform()}")
 
 
+linux = HEADER + [
+    row("start-up to first paint on X11, instructions", callgrind_pairs("startup-x11"), "Ir",
+        TARGET_LINUX_STARTUP),
+    row("start-up to first paint offscreen, instructions", callgrind_pairs("startup-offscreen"),
+        "Ir", TARGET_LINUX_STARTUP),
+    row("start-up to exit after first paint on X11, wall-clock",
+        run_pairs("startup-x11", "wall_ns", 1e-9), "s"),
+    row("resident memory at first paint on X11, VmHWM", run_pairs("startup-x11", "vm_hwm_kb"),
+        "kB", TARGET_LINUX_MEMORY),
+    row("resident memory at first paint on X11, VmRSS", run_pairs("startup-x11", "vm_rss_kb"),
+        "kB", TARGET_LINUX_MEMORY),
+    row(f"one open-confirm cycle offscreen, instructions (over {cycles})",
+        callgrind_pairs("cycles-offscreen", 1 / cycles), "Ir", TARGET_LINUX_CYCLE),
+    row(f"one open-confirm cycle offscreen, wall-clock (each run the median of 10 batches of "
+        f"{cycles // 10})", run_pairs("cycles-offscreen", "cycle_ns_median", 1e-9), "s",
+        TARGET_LINUX_CYCLE),
+    row(f"one open-confirm cycle on X11, wall-clock (each run the median of 10 batches of "
+        f"{x11_cycles // 10})", run_pairs("cycles-x11", "cycle_ns_median", 1e-9), "s",
+        TARGET_LINUX_CYCLE),
+]
+
+
+def wine_section():
+    size = os.path.join(results, "wine-size.txt")
+    if not os.path.exists(size):
+        return ["Not measured: no mingw-w64 or Wine on this machine, or the Win32 build failed."]
+    s = lines(size)
+    out = ["The references are `bench/ReferenceWin32.h`, the same windows on the plain Win32 API "
+           "with the program's flags: as programs that ship (`reference_win32.c`, built as C and, "
+           "the same source, as C++), and measured as ours is (`reference_win32_startup.cpp`, "
+           "`reference_win32_cycles.cpp`). All stripped, as they ship.", "",
+           "| size | ours | reference | ours/reference |", "|---|---|---|---|"]
+    for label, key in (("ProductDemo.exe beside the windows in plain C", "ref_c_exe_bytes"),
+                       ("ProductDemo.exe beside the same source built as C++", "ref_cxx_exe_bytes")):
+        if s.get(key):
+            out.append(f"| {label} | {fmt(s['ours_exe_bytes'], 'B')} | {fmt(s[key], 'B')} | "
+                       f"{s['ours_exe_bytes'] / s[key]:.2f} |")
+    sizes_md = os.path.join(results, "wine-sizes.md")
+    if os.path.exists(sizes_md):
+        with open(sizes_md) as f:
+            out += ["", "Where the bytes go (from the linker's map files, `bench/sizes.py`):", "",
+                    f.read().rstrip()]
+    meta = lines(os.path.join(results, "wine-meta.txt")) if os.path.exists(
+        os.path.join(results, "wine-meta.txt")) else {}
+    wine_cycles = int(meta.get("wine_cycles", 0))
+    out += ["", *HEADER,
+            row("start-up to exit after first paint (`wine` run), wall-clock",
+                run_pairs("wine-startup", "wall_ns", 1e-9), "s"),
+            row("main() to first paint, in the program", run_pairs("wine-startup", "main_to_paint_s"),
+                "s", TARGET_WINE_STARTUP),
+            row("private bytes at first paint (PagefileUsage)", run_pairs("wine-startup", "private_kb"),
+                "kB", TARGET_WINE_STARTUP),
+            row("working set at first paint (Wine's VmRSS, shared file pages included)",
+                run_pairs("wine-startup", "working_set_kb"), "kB", TARGET_WINE_WORKING_SET),
+            row("of which the theme file's pages", run_pairs("wine-startup", "theme_kb"), "kB"),
+            row(f"one open-confirm cycle (each run the median of 10 batches of {wine_cycles // 10})",
+                run_pairs("wine-cycles", "cycle_ns_median", 1e-9), "s", TARGET_WINE_CYCLE)]
+    return out
+
+
+found = findings(["startup-x11", "cycles-x11", "cycles-offscreen", "wine-startup", "wine-cycles"])
 out = [
     "# Benchmarks",
     "",
     f"{machine()}. X11 is a private Xvfb display with openbox, offscreen Qt's platform "
-    "without a screen. The machine is shared and noisy: instruction counts repeat within "
-    "about 0.1 % offscreen and 1 % on X11, wall-clock times within 10-30 %.",
-    "The reference (`bench/reference_qt.cpp`) is the same two windows written straight on Qt 6 "
-    "Widgets; both run the same way in the same run.",
+    "without a screen. Each figure is ours over the reference, the median over runs taken in "
+    "pairs (one right after the other, who goes first alternating, pinned to one core), with "
+    "the spread of the pairs' ratios. Instruction counts (callgrind) repeat within about 0.1 % "
+    "offscreen and 1 % on X11; wall-clock times on a shared machine move far more.",
+    "The reference (`bench/ReferenceQt.h`) is the same two windows written straight on Qt 6 "
+    "Widgets, and its start-up program loads no more than ours (no QtTest).",
     "",
-    "| measure | ours | reference | ours/reference | target |",
-    "|---|---|---|---|---|",
-    *rows,
+    *linux,
     "",
-]
-ratios = x11_round_ratios()
-if ratios:
-    out += [f"The X11 cycle run by run, ours over the reference's run right before or after it: "
-            f"median {statistics.median(ratios):.3f}, from {min(ratios):.3f} to "
-            f"{max(ratios):.3f}.", ""]
-if own_startup is not None or own_cycles is not None:
-    out += [
-        "Our own code (the layer and the forms, self cost): "
-        f"{fmt(own_startup, 'Ir')} of the start-up, "
-        f"{fmt(own_cycles / cycles if own_cycles else None, 'Ir')} per cycle.",
-        "",
-    ]
-out += ["## Windows (under Wine, wall-clock only)", ""]
-wine = wine_rows()
-out += (["The reference is `bench/reference_win32.cpp`, the same windows on the plain Win32 API; "
-             "both are measured stripped, as they ship.", ""]
-        + wine) if wine else ["Not measured: no mingw-w64 or Wine on this machine, or the Win32 build failed."]
-out += [
+    "## Windows (under Wine, wall-clock only)",
+    "",
+    *wine_section(),
+    "",
+    "## Findings",
+    "",
+    *(found or ["- Every run ended as it should; no cycle stalled."]),
     "",
     "Callgrind's files are in `results/callgrind/` beside this report; "
     "`callgrind_annotate --inclusive=yes FILE.out.1` shows where the instructions go.",

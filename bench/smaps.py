@@ -3,7 +3,7 @@
 
     smaps.py A.smaps B.smaps [--top N]
 
-Reads two copies of /proc/PID/smaps (bench/BenchSupport.h writes one at first paint when
+Reads two copies of /proc/PID/smaps (bench/BenchQt.h writes one at first paint when
 BENCH_SMAPS names a file) and prints a Markdown table of the mappings whose resident size
 differs most: Rss (what VmRSS counts), of it the private part, and Pss (shared pages split
 among the processes that map them), in KiB. Anonymous mappings are summed as [anon].

@@ -31,7 +31,7 @@ say() { printf '%s\n' "$*" >&2; }
 
 say "Building (log: $log)"
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >>"$log"
-cmake --build "$build" --target bench_startup reference_qt >>"$log"
+cmake --build "$build" --target bench_startup reference_startup >>"$log"
 bin=$root/$build/bench
 
 export QT_HASH_SEED=0 LC_ALL=C.UTF-8
@@ -66,7 +66,7 @@ on() {
   fi
 }
 ours=("$bin/bench_startup")
-ref=("$bin/reference_qt" startup)
+ref=("$bin/reference_startup")
 
 say "Memory at first paint, 5 runs each, on Wayland and X11"
 for platform in wayland xcb; do

@@ -11,6 +11,7 @@
 
 #include "forms/uFrmMain.h"
 #include "tests/support/ProductForms.h"
+#include "tests/support/ProgramStart.h"
 #include "tests/support/TestDriver.h"
 
 namespace testsupport {
@@ -20,11 +21,9 @@ protected:
     void SetUp() override
     {
         driver = CreateTestDriver();
-        ui::Application->Initialize();
-        ui::Application->MainFormOnTaskBar = true;
-        ui::Application->CreateForm(FrmMain);
+        CreateMainForm();
         FrmMain->Show();
-        RunUntil([] { return FrmMain->FormPeer()->Active() && FrmMain->memInfo->Focused(); });
+        RunUntil(&MainFormReady);
     }
 
     void TearDown() override

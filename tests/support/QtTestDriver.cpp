@@ -9,6 +9,7 @@
 #include <QTimer>
 #include <QWindow>
 
+#include "tests/support/QtInput.h"
 #include "tests/support/TestDriver.h"
 #include "ui/qt/QtPeers.h"
 #include "ui/qt/QtString.h"
@@ -44,10 +45,7 @@ public:
 
     void Click(ui::TControl& control) override
     {
-        QWidget* widget = WidgetOf(control);
-        QWidget* window = widget->window();
-        const QPoint centre = widget->mapTo(window, widget->rect().center());
-        QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {}, centre);
+        ClickWidget(WidgetOf(control));
     }
 
     void Key(ui::TKey key) override

@@ -5,9 +5,8 @@
 
 #include <gtest/gtest.h>
 
-#include <map>
-
 #include "tests/support/TestDriver.h"
+#include "tests/support/Win32Input.h"
 #include "ui/win32/Win32Peers.h"
 #include "ui/win32/Win32String.h"
 
@@ -15,8 +14,6 @@ namespace testsupport {
 
 namespace {
 
-constexpr const wchar_t* kClassName = L"ProductDemo.TestDriver";
-constexpr UINT kRunMessage = WM_APP + 1;
 // The control that shows a message box's text.
 constexpr int kMessageBoxText = 0xFFFF;
 
@@ -51,15 +48,6 @@ bool HasClass(HWND window, const wchar_t* className)
 {
     wchar_t name[64];
     return GetClassNameW(window, name, 64) > 0 && lstrcmpiW(name, className) == 0;
-}
-
-void PostClick(HWND window)
-{
-    RECT client;
-    GetClientRect(window, &client);
-    const LPARAM centre = MAKELPARAM(client.right / 2, client.bottom / 2);
-    PostMessageW(window, WM_LBUTTONDOWN, MK_LBUTTON, centre);
-    PostMessageW(window, WM_LBUTTONUP, 0, centre);
 }
 
 UINT VirtualKey(ui::TKey key)
@@ -127,37 +115,9 @@ BOOL CALLBACK CountControls(HWND child, LPARAM found)
 
 class Win32TestDriver : public TTestDriver {
 public:
-    Win32TestDriver()
-    {
-        WNDCLASSEXW windowClass{};
-        windowClass.cbSize = sizeof(windowClass);
-        windowClass.lpfnWndProc = &WindowProc;
-        windowClass.hInstance = GetModuleHandleW(nullptr);
-        windowClass.lpszClassName = kClassName;
-        RegisterClassExW(&windowClass);
-        // A message-only window: it gets timers and posted messages in whatever loop runs.
-        FWindow = CreateWindowExW(0, kClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
-                                  windowClass.hInstance, nullptr);
-        SetWindowLongPtrW(FWindow, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
-    }
-
-    ~Win32TestDriver() override
-    {
-        DestroyWindow(FWindow);
-        UnregisterClassW(kClassName, GetModuleHandleW(nullptr));
-    }
-
-    Win32TestDriver(const Win32TestDriver&) = delete;
-    Win32TestDriver& operator=(const Win32TestDriver&) = delete;
-
     void Post(std::function<void()> action, int delayMs) override
     {
-        const UINT_PTR id = ++FLastId;
-        FActions.emplace(id, std::move(action));
-        if (delayMs <= 0)
-            PostMessageW(FWindow, kRunMessage, id, 0);
-        else
-            SetTimer(FWindow, id, static_cast<UINT>(delayMs), nullptr);
+        FActions.Post(std::move(action), delayMs);
     }
 
     void Click(ui::TControl& control) override
@@ -244,28 +204,11 @@ public:
     }
 
 private:
-    static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
-    {
-        auto* driver = reinterpret_cast<Win32TestDriver*>(GetWindowLongPtrW(window, GWLP_USERDATA));
-        if (driver != nullptr && (message == kRunMessage || message == WM_TIMER)) {
-            if (message == WM_TIMER)
-                KillTimer(window, wParam);
-            driver->Run(wParam);
-            return 0;
-        }
-        return DefWindowProcW(window, message, wParam, lParam);
-    }
-
     // Runs the action itself, not through the application's dispatch: a test's failure must
     // reach the test, not an error box. An exception cannot unwind through DispatchMessage
     // (the system's own frames; under Wine the process hangs), so it fails the test here.
-    void Run(UINT_PTR id)
+    static void Run(const std::function<void()>& action)
     {
-        const auto it = FActions.find(id);
-        if (it == FActions.end())
-            return;
-        const std::function<void()> action = std::move(it->second);
-        FActions.erase(it);
         try {
             action();
         } catch (const std::exception& e) {
@@ -275,9 +218,7 @@ private:
         }
     }
 
-    HWND FWindow = nullptr;
-    UINT_PTR FLastId = 0;
-    std::map<UINT_PTR, std::function<void()>> FActions;
+    TActionWindow FActions{L"ProductDemo.TestDriver", &Run};
 };
 
 }  // namespace

@@ -146,21 +146,28 @@ function(productdemo_backend_tests)
   set_tests_properties(hardening PROPERTIES LABELS hardening)
 endfunction()
 
-# --- Benchmarks (bench/run.sh): ours beside the same windows written straight on Qt.
+# --- Benchmarks (bench/run.sh): ours beside the same windows written straight on Qt. Each
+# start-up program carries what it uses and no more (no QtTest); the cycle programs click
+# through QtTest as the behaviour tests do, ours through their test driver.
 function(productdemo_backend_benchmarks)
   find_package(Qt6 REQUIRED COMPONENTS Test Widgets)
   set(bench ${CMAKE_SOURCE_DIR}/bench)
-  add_executable(bench_startup ${bench}/bench_startup.cpp)
-  add_executable(bench_cycles ${bench}/bench_cycles.cpp)
+  add_executable(bench_startup ${bench}/bench_startup_qt.cpp)
+  add_executable(bench_cycles ${bench}/bench_cycles.cpp ${bench}/BenchQt.cpp)
+  target_link_libraries(bench_startup PRIVATE forms)
+  target_link_libraries(bench_cycles PRIVATE forms test_support)
   foreach(t bench_startup bench_cycles)
-    target_link_libraries(${t} PRIVATE forms Qt6::Test)
     productdemo_add_program(${t})
   endforeach()
 
-  add_executable(reference_qt ${bench}/reference_qt.cpp)
-  target_include_directories(reference_qt PRIVATE ${CMAKE_SOURCE_DIR})
-  target_link_libraries(reference_qt PRIVATE Qt6::Widgets Qt6::Test)
-  # MAINICON as the program carries it, without our layer.
-  qt_add_resources(reference_qt "reference_qt_icon" PREFIX "/" BASE ${CMAKE_SOURCE_DIR}
-                   FILES ${productdemo_icon_files})
+  add_executable(reference_startup ${bench}/reference_qt_startup.cpp)
+  add_executable(reference_cycles ${bench}/reference_qt_cycles.cpp ${bench}/BenchQt.cpp)
+  target_link_libraries(reference_startup PRIVATE Qt6::Widgets)
+  target_link_libraries(reference_cycles PRIVATE Qt6::Widgets Qt6::Test)
+  foreach(t reference_startup reference_cycles)
+    target_include_directories(${t} PRIVATE ${CMAKE_SOURCE_DIR})
+    # MAINICON as the program carries it, without our layer.
+    qt_add_resources(${t} "${t}_icon" PREFIX "/" BASE ${CMAKE_SOURCE_DIR}
+                     FILES ${productdemo_icon_files})
+  endforeach()
 endfunction()

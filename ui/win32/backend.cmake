@@ -5,6 +5,7 @@ if(NOT WIN32)
   message(FATAL_ERROR "The win32 backend is cross-built: configure with -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake")
 endif()
 enable_language(RC)
+enable_language(C)  # the benchmarks' reference in plain C
 
 # Every program of this build: no mingw DLLs beside it, ASLR and DEP on.
 add_link_options(-static -Wl,--dynamicbase,--nxcompat)
@@ -127,22 +128,32 @@ function(productdemo_backend_tests)
 endfunction()
 
 # --- Benchmarks (bench/run-wine.sh): wall-clock only, under Wine. Console programs, so that
-# their figures reach stdout; the same resources as the program.
+# their figures reach stdout; the same resources and flags as the program. The reference's
+# windows also as programs that ship (GUI, nothing of the benchmarks), in C and in C++, for the
+# size of ProductDemo.exe beside them.
 function(productdemo_backend_benchmarks)
   set(bench ${CMAKE_SOURCE_DIR}/bench)
   add_executable(bench_startup ${bench}/bench_startup_win32.cpp)
-  add_executable(bench_cycles ${bench}/bench_cycles_win32.cpp)
+  add_executable(bench_cycles ${bench}/bench_cycles.cpp ${bench}/BenchWin32.cpp)
+  target_link_libraries(bench_startup PRIVATE forms)
+  target_link_libraries(bench_cycles PRIVATE forms test_support)
   foreach(t bench_startup bench_cycles)
-    target_link_libraries(${t} PRIVATE forms)
     productdemo_add_program(${t})
   endforeach()
-  add_executable(reference_win32 ${bench}/reference_win32.cpp)
-  # The yardstick is built as a plain Win32 program ordinarily is: at the build type's own
-  # optimisation, not for size.
-  get_target_property(options reference_win32 COMPILE_OPTIONS)
-  list(REMOVE_ITEM options ${PRODUCTDEMO_WIN32_SIZE_OPTION})
-  set_target_properties(reference_win32 PROPERTIES COMPILE_OPTIONS "${options}")
-  target_include_directories(reference_win32 PRIVATE ${CMAKE_SOURCE_DIR})
-  target_link_libraries(reference_win32 PRIVATE win32_api)
-  productdemo_add_resources(reference_win32)
+
+  configure_file(${bench}/reference_win32.c ${CMAKE_CURRENT_BINARY_DIR}/reference_win32_cxx.cpp
+                 COPYONLY)
+  add_executable(reference_startup ${bench}/reference_win32_startup.cpp)
+  add_executable(reference_cycles ${bench}/reference_win32_cycles.cpp ${bench}/BenchWin32.cpp)
+  add_executable(reference_plain_c WIN32 ${bench}/reference_win32.c)
+  add_executable(reference_plain_cxx WIN32 ${CMAKE_CURRENT_BINARY_DIR}/reference_win32_cxx.cpp)
+  foreach(t reference_startup reference_cycles reference_plain_c reference_plain_cxx)
+    target_include_directories(${t} PRIVATE ${CMAKE_SOURCE_DIR})
+    target_link_libraries(${t} PRIVATE win32_api)
+    productdemo_add_resources(${t})
+  endforeach()
+  # Where the bytes of each program that ships go (bench/sizes.py reads the maps).
+  foreach(t ProductDemo reference_plain_c reference_plain_cxx)
+    target_link_options(${t} PRIVATE -Wl,-Map=$<TARGET_FILE:${t}>.map)
+  endforeach()
 endfunction()

@@ -1,7 +1,10 @@
 // The yardstick for the benchmarks: the same two windows written straight on Qt 6 Widgets, as
-// a Qt programmer would, with the same controls, texts, geometry and font, and no layer.
-//   reference_qt startup              ends right after the main window's first paint
-//   reference_qt cycles [options]     open-confirm cycles, as bench_cycles runs them
+// a Qt programmer would, with the same controls, texts, geometry and font, and no layer. Its
+// programs: reference_qt_startup.cpp (ends right after the main window's first paint) and
+// reference_qt_cycles.cpp (open-confirm cycles, as bench_cycles runs them), each built with no
+// more than it uses.
+#pragma once
+
 #include <QApplication>
 #include <QEventLoop>
 #include <QFile>
@@ -11,15 +14,12 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 
-#include <cstring>
 #include <functional>
 #include <memory>
 
-#include "bench/BenchSupport.h"
+namespace reference {
 
-namespace {
-
-QFont WindowFont()
+inline QFont WindowFont()
 {
     QFont font(QStringLiteral("Tahoma"));
     font.setPixelSize(11);
@@ -119,7 +119,7 @@ public:
 };
 
 // MAINICON, from the same resources as the program's.
-QIcon ApplicationIcon()
+inline QIcon ApplicationIcon()
 {
     QIcon icon;
     for (const int size : {16, 24, 32, 48, 256}) {
@@ -130,39 +130,11 @@ QIcon ApplicationIcon()
     return icon;
 }
 
-}  // namespace
-
-int main(int argc, char** argv)
+// The main window shown and active, as the program starts.
+inline void Show(MainWindow& window)
 {
-    const bool startup = argc > 1 && std::strcmp(argv[1], "startup") == 0;
-    QApplication app(argc, argv);
-    QApplication::setWindowIcon(ApplicationIcon());
-    MainWindow window;
-
-    if (startup) {
-        bench::TFirstPaint firstPaint;
-        new bench::TFirstPaintWatch(&window, [&] {
-            firstPaint.Reached();
-            QApplication::quit();
-        });
-        window.show();
-        window.activateWindow();
-        QApplication::exec();
-        firstPaint.Print();
-        return 0;
-    }
-
     window.show();
     window.activateWindow();
-    bench::RunUntil([&] { return window.isActiveWindow() && window.memo->hasFocus(); });
-    const bench::TCycle cycle{
-        [&] { bench::Click(window.button); },
-        [&] {
-            return window.product && window.product->isActiveWindow() &&
-                   window.product->edit->hasFocus();
-        },
-        [&] { bench::Click(window.product->button); },
-    };
-    const int result = bench::RunCycles(argc - 1, argv + 1, cycle);
-    return window.edit->text() == QStringLiteral("数控车床001") ? result : 1;
 }
+
+}  // namespace reference

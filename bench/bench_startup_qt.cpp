@@ -1,15 +1,13 @@
 // Start-up to the main window's first paint: the program's own four entry steps, then an end
 // as soon as the main form has painted once. The product has no hook for this; the bench
 // watches the Qt widget behind the form from outside.
-#include "bench/BenchSupport.h"
-#include "forms/uFrmMain.h"
+#include "bench/BenchQt.h"
+#include "tests/support/ProgramStart.h"
 #include "ui/qt/QtPeers.h"
 
 int main()
 {
-    ui::Application->Initialize();
-    ui::Application->MainFormOnTaskBar = true;
-    ui::Application->CreateForm(FrmMain);
+    testsupport::CreateMainForm();
 
     bench::TFirstPaint firstPaint;
     auto* holder = dynamic_cast<ui::qt::QtWidgetHolder*>(FrmMain->FormPeer());

@@ -366,11 +366,13 @@ QLineEdit* QtEditPeer::Edit() const
 QtEditPeer::QtEditPeer(TWinControl& control, QWidget* parent)
     : QtPeer(control, new QtInputWidget<QLineEdit>(control, parent))
 {
+    // No length limit. Set while the edit is still empty: Qt sets the whole text again when
+    // the limit changes.
+    Edit()->setMaxLength(std::numeric_limits<int>::max());
 }
 
 void QtEditPeer::SetText(const String& text)
 {
-    Edit()->setMaxLength(std::numeric_limits<int>::max());  // no length limit, as the text arrives
     Edit()->setText(ToQString(text));
 }
 

@@ -57,7 +57,7 @@ TCustomForm* TControl::ParentForm()
     TControl* control = this;
     while (control->FParent != nullptr)
         control = control->FParent;
-    return dynamic_cast<TCustomForm*>(control);
+    return control->AsForm();
 }
 
 void TControl::SetBounds(int left, int top, int width, int height)
@@ -108,7 +108,7 @@ void TControl::FontChanged()
     // A form's window took the font when it was made; its controls get theirs each.
     if (TControlPeer* peer = Peer())
         peer->SetFont(FFont);
-    if (auto* self = dynamic_cast<TWinControl*>(this))
+    if (TWinControl* self = AsWinControl())
         for (TControl* child : self->FControls)
             if (child->FParentFont)
                 child->InheritFont(FFont);
@@ -178,7 +178,7 @@ TWinControl::~TWinControl()
 void TWinControl::InsertControl(TControl* control)
 {
     FControls.push_back(control);
-    if (auto* win = dynamic_cast<TWinControl*>(control))
+    if (TWinControl* win = control->AsWinControl())
         FTabOrder.push_back(win);
 }
 

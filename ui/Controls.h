@@ -23,6 +23,10 @@ public:
     void SetParent(TWinControl* parent);
     // The form this control sits on (itself for a form).
     TCustomForm* ParentForm();
+    // This control as a windowed control or as a form, null when it is none: asked whenever a
+    // window is built or the focus moves, so a virtual call rather than a cast at run time.
+    virtual TWinControl* AsWinControl() { return nullptr; }
+    virtual TCustomForm* AsForm() { return nullptr; }
     bool SetParentComponent(TComponent* parent) override;
 
     int Left() const { return FLeft; }
@@ -131,6 +135,7 @@ public:
     std::vector<TWinControl*> TabList() const;
 
     void ChangeScale(int m, int d) override;
+    TWinControl* AsWinControl() override { return this; }
 
     // Keys this control handles itself when it has the focus; the toolkit then does nothing.
     virtual bool HandlesKey(TKey key) const;
@@ -167,6 +172,7 @@ public:
 
     void SetText(const String& value) override;
     void SetEnabled(bool value) override;
+    TCustomForm* AsForm() override { return this; }
 
     // The control that is to have the focus on this form.
     virtual void SetActiveControl(TWinControl* control) = 0;

@@ -293,9 +293,14 @@ void CloseApplication(std::unique_ptr<QApplication> application)
     application.reset();
 }
 
+bool OnX11()
+{
+    return QGuiApplication::platformName() == QLatin1String("xcb");
+}
+
 void MarkSkipTaskbar(const QWidget& window)
 {
-    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+    if (!OnX11())
         return;
     auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
     xcb_connection_t* connection = x11 != nullptr ? x11->connection() : nullptr;

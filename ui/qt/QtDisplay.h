@@ -27,4 +27,9 @@ void CloseApplication(std::unique_ptr<QApplication> application);
 // own (_NET_WM_STATE_SKIP_TASKBAR on X11; nothing elsewhere).
 void MarkSkipTaskbar(const QWidget& window);
 
+// Whether the windows are X11 ones. Only there does the window manager size a window from the
+// base size that Qt sends it (WM_NORMAL_HINTS); Qt's offscreen platform has no size hints and
+// says so on stderr for each window that is given one.
+bool OnX11();
+
 }  // namespace ui::qt

@@ -21,13 +21,29 @@ namespace ui::qt {
 
 namespace {
 
-// Focus and keys of a control go to the core first; it may keep a key from the widget.
-class QtInputFilter : public QObject {
+TKey KeyOf(const QKeyEvent& event)
+{
+    switch (event.key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter: return TKey::Enter;
+    case Qt::Key_Escape: return TKey::Escape;
+    case Qt::Key_Space: return TKey::Space;
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab: return TKey::Tab;
+    default: return TKey::Other;
+    }
+}
+
+// A control's widget: its focus and keys go to the core first, which may keep a key from the
+// widget. A subclass rather than an event filter, so that the widget's other events reach it
+// as in any Qt program, without passing a filter first.
+template <typename Widget>
+class QtInputWidget : public Widget {
 public:
-    QtInputFilter(TWinControl& control, QObject* parent) : QObject(parent), FControl(control) {}
+    QtInputWidget(TWinControl& control, QWidget* parent) : Widget(parent), FControl(control) {}
 
 protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
+    bool event(QEvent* event) override
     {
         if (event->type() == QEvent::FocusIn) {
             const auto reason = static_cast<QFocusEvent*>(event)->reason();
@@ -37,31 +53,12 @@ protected:
             if (PeerEvents::KeyDown(FControl, KeyOf(*static_cast<QKeyEvent*>(event))))
                 return true;
         }
-        return QObject::eventFilter(watched, event);
+        return Widget::event(event);
     }
 
 private:
-    static TKey KeyOf(const QKeyEvent& event)
-    {
-        switch (event.key()) {
-        case Qt::Key_Return:
-        case Qt::Key_Enter: return TKey::Enter;
-        case Qt::Key_Escape: return TKey::Escape;
-        case Qt::Key_Space: return TKey::Space;
-        case Qt::Key_Tab:
-        case Qt::Key_Backtab: return TKey::Tab;
-        default: return TKey::Other;
-        }
-    }
-
     TWinControl& FControl;
 };
-
-void WatchInput(TControl& control, QWidget* widget)
-{
-    if (auto* win = dynamic_cast<TWinControl*>(&control))
-        widget->installEventFilter(new QtInputFilter(*win, widget));
-}
 
 // The font as Qt draws it.
 QFont QtFont(const TFontSpec& spec)
@@ -86,8 +83,12 @@ QFont QtFont(const TFontSpec& spec)
 // A screen reader tells windows from panes by their role: Qt gives a plain top-level widget
 // the role of a filler, so the form's window says what it is, as QMainWindow and QDialog do:
 // the main form a frame, an owned form a dialog. Both are named by their caption.
-QAccessibleInterface* FormWindowAccessible(const QString& /*className*/, QObject* object)
+QAccessibleInterface* FormWindowAccessible(const QString& className, QObject* object)
 {
+    // Qt asks each factory for every object it makes an interface for; the form's window,
+    // with no meta-object of its own, is the one that says it is a plain QWidget.
+    if (className != QLatin1String("QWidget"))
+        return nullptr;
     auto* window = dynamic_cast<QtFormWindow*>(object);
     if (window == nullptr)
         return nullptr;
@@ -228,7 +229,8 @@ void QtFormPeer::CreateWindow()
         return;
     Window()->CreateWindow();
     // Qt hands the base size (see SetClientSize) only to a window that exists.
-    if (QWindow* window = FWidget->windowHandle())
+    QWindow* window = FWidget->windowHandle();
+    if (window != nullptr && OnX11())
         window->setBaseSize(FWidget->baseSize());
     // An owned window has no taskbar entry of its own. Qt keeps the states it finds on the
     // window when it maps it, so the hint is set once, when the window is made.
@@ -240,8 +242,10 @@ void QtFormPeer::SetClientSize(int width, int height)
 {
     // At a fractional scale Qt asks the window manager for sizes in steps of whole device
     // pixels counted from its own base size (1.5 gives steps of 2 from -2: 278 would become
-    // 416, not 417). Counted from the client size, that size is one of the steps.
-    FWidget->setBaseSize(width, height);
+    // 416, not 417). Counted from the client size, that size is one of the steps. That is the
+    // X11 window manager's way of sizing; elsewhere a base size means nothing.
+    if (OnX11())
+        FWidget->setBaseSize(width, height);
     FWidget->resize(width, height);
     // The core gives a new form its title and size before its controls; the window is made
     // then. Made once the controls are there, it took another window-sized buffer at the
@@ -360,14 +364,15 @@ QLineEdit* QtEditPeer::Edit() const
 }
 
 QtEditPeer::QtEditPeer(TWinControl& control, QWidget* parent)
-    : QtPeer(control, new QLineEdit(parent))
+    : QtPeer(control, new QtInputWidget<QLineEdit>(control, parent))
 {
-    WatchInput(control, Widget());
+    // No length limit. Set while the edit is still empty: Qt sets the whole text again when
+    // the limit changes.
+    Edit()->setMaxLength(std::numeric_limits<int>::max());
 }
 
 void QtEditPeer::SetText(const String& text)
 {
-    Edit()->setMaxLength(std::numeric_limits<int>::max());  // no length limit, as the text arrives
     Edit()->setText(ToQString(text));
 }
 
@@ -396,13 +401,12 @@ QPushButton* QtButtonPeer::Button() const
 }
 
 QtButtonPeer::QtButtonPeer(TWinControl& control, QWidget* parent)
-    : QtPeer(control, new QPushButton(parent))
+    : QtPeer(control, new QtInputWidget<QPushButton>(control, parent))
 {
     // Never a default button: Enter is the core's (TButton, TEdit).
     Button()->setAutoDefault(false);
     Button()->setDefault(false);
     QObject::connect(Button(), &QPushButton::clicked, [&control] { PeerEvents::Click(control); });
-    WatchInput(control, Widget());
 }
 
 void QtButtonPeer::SetText(const String& text)
@@ -421,13 +425,12 @@ QPlainTextEdit* QtMemoPeer::Memo() const
 }
 
 QtMemoPeer::QtMemoPeer(TWinControl& control, QWidget* parent)
-    : QtPeer(control, new QPlainTextEdit(parent))
+    : QtPeer(control, new QtInputWidget<QPlainTextEdit>(control, parent))
 {
     Memo()->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     Memo()->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     Memo()->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     Memo()->setTabChangesFocus(true);  // Tab moves on; Enter still breaks the line
-    WatchInput(control, Widget());
 }
 
 void QtMemoPeer::SetText(const String& text)

@@ -69,10 +69,15 @@ QIcon ApplicationIcon()
     return icon;
 }
 
+// Every form's peer is made here, so it is ours.
+QtFormPeer* QtPeerOf(TFormPeer* peer)
+{
+    return static_cast<QtFormPeer*>(peer);
+}
+
 QWidget* WindowOf(TFormPeer* peer)
 {
-    auto* holder = dynamic_cast<QtWidgetHolder*>(peer);
-    return holder != nullptr ? holder->Widget() : nullptr;
+    return peer != nullptr ? QtPeerOf(peer)->Widget() : nullptr;
 }
 }  // namespace
 
@@ -94,7 +99,7 @@ QtWidgetSet::~QtWidgetSet()
 
 std::unique_ptr<TFormPeer> QtWidgetSet::CreateForm(TForm& form, TFormPeer* owner)
 {
-    return std::make_unique<QtFormPeer>(form, dynamic_cast<QtFormPeer*>(owner));
+    return std::make_unique<QtFormPeer>(form, QtPeerOf(owner));
 }
 
 std::unique_ptr<TControlPeer> QtWidgetSet::CreateLabel(TLabel& label, TFormPeer& parent)

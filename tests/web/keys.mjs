@@ -1,144 +1,149 @@
 // Keys at machine speed, as a barcode scanner or a fast typist sends them: each key reaches the
 // control that has the focus when its turn comes, as a desktop's message queue gives it. Real
-// input in the system's Chromium, two ways: Playwright's keyboard without delay (each key sent
-// once the one before was delivered), and a burst of DevTools input events sent back to back
-// without waiting for any answer.
+// input in each engine, two ways: the engine's keyboard one key after the other without delay
+// (press and type, each sent once the one before was delivered), and one burst of all the keys
+// at once (burst: Chromium's DevTools input events sent back to back without waiting for any
+// answer, one WebDriver BiDi input.performActions in Firefox, one WebDriver /actions in WebKit,
+// each with all the keys in one key source and no pause).
 //
-//   node tests/web/keys.mjs --site build-web/site
+//   node tests/web/keys.mjs [--engine chromium|firefox|webkit] --site build-web/site [--site MORE_ROOT]
 //
-// Exit code 77 when Chromium is not installed.
+// Exit code 77 when the engine is not installed.
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import path from 'node:path';
 import { parseArgs } from 'node:util';
-import { CHROMIUM, SKIP, haveChromium, launch, serve } from './lib.mjs';
+import { SKIP, serve } from './lib.mjs';
+import { GET, MAIN, MAIN_EDIT, MEMO, PRODUCT, PRODUCT_EDIT, WORDS, eventually } from './program.mjs';
 
 const HERE = path.dirname(new URL(import.meta.url).pathname);
 const { values: options } = parseArgs({
-  options: { site: { type: 'string', multiple: true, default: [path.join(HERE, '../../build-web/site')] } },
+  options: {
+    engine: { type: 'string', default: 'chromium' },
+    site: { type: 'string', multiple: true, default: [path.join(HERE, '../../build-web/site')] },
+  },
   strict: false,
 });
-if (!haveChromium()) {
-  console.log(`SKIP: no Chromium at ${CHROMIUM} (apt-get install chromium)`);
+const driver = await import(`./drivers/${options.engine}.mjs`);
+const notHere = driver.missing();
+if (notHere) {
+  console.log(`SKIP: ${notHere}`);
   process.exit(SKIP);
 }
 
 const ROUNDS = 10;
-const MAIN_EDIT = '产品名称：';
-const PRODUCT_EDIT = '请输入产品名称：';
+const SCANNED = '扫码';  // the start of each name: characters off the US keyboard
+const { close: CLOSE } = WORDS['zh-Hans'];
 
 let browser;
 let site;
 before(async () => {
-  site = await serve(options.site.map((s) => path.resolve(s)));
-  browser = await launch();
+  site = await serve(options.site.map((s) => path.resolve(s)), { inject: driver.inject });
+  browser = await driver.launch();
 });
 after(async () => {
   await browser?.close();
   await site?.close();
 });
 
-// The DevTools key events of one key: a character, or a named key.
-const NAMED = {
-  Tab: { key: 'Tab', code: 'Tab', windowsVirtualKeyCode: 9 },
-  Space: { key: ' ', code: 'Space', windowsVirtualKeyCode: 32, text: ' ' },
-  Enter: { key: 'Enter', code: 'Enter', windowsVirtualKeyCode: 13, text: '\r' },
-};
-function keyEvents(key) {
-  const named = NAMED[key];
-  const down = named ?? { key, text: key,
-    code: /[a-z]/i.test(key) ? `Key${key.toUpperCase()}` : /\d/.test(key) ? `Digit${key}` : '',
-    windowsVirtualKeyCode: key.toUpperCase().charCodeAt(0) };
-  const base = { key: down.key, code: down.code, windowsVirtualKeyCode: down.windowsVirtualKeyCode };
-  return [{ type: down.text ? 'keyDown' : 'rawKeyDown', ...down, unmodifiedText: down.text }, { type: 'keyUp', ...base }];
-}
-
-// How the keys are sent: each of `keys` is a named key or a string of characters.
+// How the keys are sent: each of `keys` is a key's name (Tab, Space, Enter) or a string of
+// characters. The names start with characters off the US keyboard, which every engine's key
+// actions type (Playwright's keyboard sends them as text input, as an input method would).
 const SENDERS = {
-  async playwright(page, keys) {
+  async steps(page, keys) {
     for (const key of keys) {
-      if (NAMED[key]) await page.keyboard.press(key);
-      else await page.keyboard.type(key);
+      if (['Tab', 'Space', 'Enter'].includes(key)) await page.press(key);
+      else await page.type(key);
     }
   },
-  async burst(page, keys, cdp) {
-    const events = keys.flatMap((key) => (NAMED[key] ? [key] : [...key]).flatMap(keyEvents));
-    await Promise.all(events.map((event) => cdp.send('Input.dispatchKeyEvent', event)));
-  },
+  burst: (page, keys) => page.burst(keys),
 };
 
+// The program's state as the page's DOM holds it: which windows show, the edits' texts, and
+// the label (or text) of the control that has the focus.
+function state(page) {
+  return page.evaluate((main, product, mainEdit, productEdit) => {
+    const label = (e) => document.getElementById(e?.getAttribute('aria-labelledby'))?.textContent;
+    const win = (caption) => [...document.querySelectorAll('[role=dialog]')]
+      .find((w) => label(w) === caption && w.checkVisibility()) ?? null;
+    const edit = (caption, name) => [...(win(caption)?.querySelectorAll('input') ?? [])].find((e) => label(e) === name);
+    const focus = document.activeElement;
+    return {
+      product: !!win(product),
+      productText: edit(product, productEdit)?.value,
+      mainText: edit(main, mainEdit)?.value,
+      memo: win(main)?.querySelector('textarea')?.value,
+      focused: label(focus) ?? focus?.textContent,
+    };
+  }, MAIN, PRODUCT, MAIN_EDIT, PRODUCT_EDIT);
+}
+
+async function clickOn(page, role, name, within) {
+  const found = await page.locate(role, name, ['dialog', within]);
+  assert.equal(found.length, 1, `${found.length} ${role}s named ${name} in ${within}`);
+  const [box] = found;
+  await page.click(box.x + box.width / 2, box.y + box.height / 2);
+}
+
+async function openProduct(page) {
+  await clickOn(page, 'button', GET, MAIN);
+  await eventually(async () => assert.equal((await state(page)).focused, PRODUCT_EDIT, 'the product edit has no focus'));
+}
+
+// Runs body on a fresh page of the program; fails on whatever the page reported meanwhile.
 async function withPage(body) {
-  const context = await browser.newContext({ viewport: { width: 1024, height: 768 } });
+  const page = await browser.newPage({ width: 1024, height: 768 });
   try {
-    const page = await context.newPage();
-    const problems = [];
-    page.on('console', (m) => { if (m.type() === 'error' || m.type() === 'warning') problems.push(m.text()); });
-    page.on('pageerror', (e) => problems.push(e.message));
     await page.goto(site.url);
-    await page.waitForFunction(() => performance.getEntriesByName('first-window').length > 0, null, { timeout: 15000 });
-    const cdp = await context.newCDPSession(page);
-    await body(page, cdp);
-    assert.deepEqual(problems, [], 'the page reported problems');
+    await eventually(async () => assert.ok(await page.evaluate(
+      () => performance.getEntriesByName('first-window').length > 0), 'no window came up'), 15000);
+    await body(page);
+    await new Promise((r) => setTimeout(r, 50));
+    assert.deepEqual(await page.problems(), [], 'the page reported problems');
   } finally {
-    await context.close();
+    await page.close();
   }
 }
 
-const windowOf = (page, caption) => page.getByRole('dialog', { name: caption, exact: true });
-const editOf = (page, caption, name) => windowOf(page, caption).getByRole('textbox', { name, exact: true });
-const focusedName = (page) => page.evaluate(() => {
-  const e = document.activeElement;
-  return e && (e.labels?.[0]?.textContent || document.getElementById(e.getAttribute('aria-labelledby'))?.textContent ||
-    e.textContent);
-});
-
-async function waitFocused(page, name) {
-  await page.waitForFunction((n) => {
-    const e = document.activeElement;
-    const label = e && document.getElementById(e.getAttribute('aria-labelledby'));
-    return (label ? label.textContent : e?.textContent) === n;
-  }, name, { timeout: 5000 });
-}
-
-describe('keys at machine speed', { concurrency: 2 }, () => {
-  for (const [how, send] of Object.entries(SENDERS)) {
-    test(`a name, Tab and Space confirm ${ROUNDS} of ${ROUNDS} (${how})`, () => withPage(async (page, cdp) => {
+describe(`keys at machine speed (${options.engine})`, { concurrency: 2 }, () => {
+  for (const how of Object.keys(SENDERS)) {
+    test(`a name, Tab and Space confirm ${ROUNDS} of ${ROUNDS} (${how})`, () => withPage(async (page) => {
       const outcomes = [];
       for (let round = 0; round < ROUNDS; round++) {
-        const button = await windowOf(page, 'FrmMain').getByRole('button', { name: '获取产品名称' }).boundingBox();
-        await page.mouse.click(button.x + button.width / 2, button.y + button.height / 2);
-        await waitFocused(page, PRODUCT_EDIT);
-        const name = `扫码${round}x`;
-        await send(page, [name, 'Tab', 'Space'], cdp);
+        await openProduct(page);
+        const name = `${SCANNED}${round}x`;
+        await SENDERS[how](page, [name, 'Tab', 'Space']);
         // Whatever became of it: the product window gone and the name passed, or still there.
-        await windowOf(page, 'FrmProduct').waitFor({ state: 'detached', timeout: 3000 }).catch(() => {});
-        const still = await windowOf(page, 'FrmProduct').count();
-        const passed = await editOf(page, 'FrmMain', MAIN_EDIT).inputValue();
-        outcomes.push(still ? `round ${round}: the window stayed, its edit holds ` +
-                              JSON.stringify(await editOf(page, 'FrmProduct', PRODUCT_EDIT).inputValue())
-                            : passed === name ? 'confirmed' : `round ${round}: the main edit holds ${JSON.stringify(passed)}`);
-        if (still) await page.getByRole('button', { name: 'Close' }).last().click();
-        await windowOf(page, 'FrmProduct').waitFor({ state: 'detached' });
+        const seen = await eventually(async () => {
+          const s = await state(page);
+          assert.equal(s.product, false);
+          return s;
+        }, 3000).catch(() => state(page));
+        outcomes.push(seen.product ? `round ${round}: the window stayed, its edit holds ${JSON.stringify(seen.productText)}`
+          : seen.mainText === name ? 'confirmed' : `round ${round}: the main edit holds ${JSON.stringify(seen.mainText)}`);
+        if (seen.product) await clickOn(page, 'button', CLOSE, PRODUCT);
+        await eventually(async () => assert.equal((await state(page)).product, false, 'the product window stays'));
       }
       assert.deepEqual(outcomes, Array(ROUNDS).fill('confirmed'));
     }));
 
-    test(`text typed right after Tab replaces what the Tab selected (${how})`, () => withPage(async (page, cdp) => {
-      // The main window starts with the memo focused; Tab goes to the button, then to the edit,
-      // which selects its text as it takes the focus.
-      await send(page, ['Tab', 'Tab', 'Lathe9'], cdp);
-      await page.waitForFunction(() => document.activeElement?.tagName === 'INPUT');
-      assert.equal(await editOf(page, 'FrmMain', MAIN_EDIT).inputValue(), 'Lathe9');
-      assert.equal(await page.locator('textarea').inputValue().then((t) => t.includes('Lathe')), false,
-        'nothing of it went into the memo');
-      // In the product window: the edit, Tab to the button, Tab back round to the edit.
-      const button = await page.getByRole('button', { name: '获取产品名称' }).boundingBox();
-      await page.mouse.click(button.x + button.width / 2, button.y + button.height / 2);
-      await waitFocused(page, PRODUCT_EDIT);
-      await send(page, ['Tab', 'Tab', 'Mill3', 'Tab', 'Enter'], cdp);
-      await windowOf(page, 'FrmProduct').waitFor({ state: 'detached', timeout: 5000 });
-      assert.equal(await editOf(page, 'FrmMain', MAIN_EDIT).inputValue(), 'Mill3');
-      assert.equal(await focusedName(page), '获取产品名称');
+    test(`text typed right after Tab replaces what the Tab selected (${how})`, () => withPage(async (page) => {
+      // The main window starts with the memo focused; Tab goes to the button, then to the
+      // edit, which selects its text as it takes the focus.
+      await eventually(async () => assert.equal((await state(page)).memo, MEMO));
+      await SENDERS[how](page, ['Tab', 'Tab', 'Lathe9']);
+      await eventually(async () => assert.equal((await state(page)).mainText, 'Lathe9'));
+      const main = await state(page);
+      assert.equal(main.focused, MAIN_EDIT);
+      assert.equal(main.memo, MEMO, 'nothing of it went into the memo');
+      // In the product window: the edit, Tab to the button, Tab back round to the edit, Tab to
+      // the button again and Enter on it.
+      await openProduct(page);
+      await SENDERS[how](page, ['Tab', 'Tab', 'Mill3', 'Tab', 'Enter']);
+      await eventually(async () => assert.equal((await state(page)).product, false, 'the product window stays'), 5000);
+      const back = await state(page);
+      assert.equal(back.mainText, 'Mill3');
+      assert.equal(back.focused, GET);
     }));
   }
 });

@@ -19,11 +19,12 @@ foreach(engine chromium firefox webkit)
   # The windows as a window manager keeps them.
   add_test(NAME web.windows.${engine}
            COMMAND ${PRODUCTDEMO_NODE} ${web_tests}/windows.mjs --engine ${engine} --site ${site})
-  list(APPEND web_e2e_tests web.e2e.${engine} web.windows.${engine})
+  add_test(NAME web.keys.${engine}
+           COMMAND ${PRODUCTDEMO_NODE} ${web_tests}/keys.mjs --engine ${engine} --site ${site})
+  list(APPEND web_e2e_tests web.e2e.${engine} web.windows.${engine} web.keys.${engine})
 endforeach()
 add_test(NAME web.e2e.reference
          COMMAND ${PRODUCTDEMO_NODE} ${web_tests}/e2e.mjs --engine chromium ${reference_site})
-add_test(NAME web.keys COMMAND ${PRODUCTDEMO_NODE} ${web_tests}/keys.mjs --site ${site})
 add_test(NAME web.keys.reference
          COMMAND ${PRODUCTDEMO_NODE} ${web_tests}/keys.mjs --engine chromium ${reference_site})
 # The same program with Asyncify's assertions: a function that can sleep but is missing from
@@ -33,7 +34,7 @@ add_test(NAME web.e2e.checked
 add_test(NAME web.keys.checked
          COMMAND ${PRODUCTDEMO_NODE} ${web_tests}/keys.mjs --engine chromium --site ${CMAKE_BINARY_DIR}/site-checked)
 add_test(NAME web.page_weight COMMAND ${PRODUCTDEMO_NODE} ${web_tests}/page-weight.mjs --site ${site})
-set_tests_properties(${web_e2e_tests} web.keys web.e2e.reference web.keys.reference web.e2e.checked web.keys.checked
+set_tests_properties(${web_e2e_tests} web.e2e.reference web.keys.reference web.e2e.checked web.keys.checked
                      PROPERTIES LABELS e2e TIMEOUT 600 SKIP_RETURN_CODE 77)
 set_tests_properties(web.page_weight PROPERTIES LABELS "e2e;weight" TIMEOUT 120 SKIP_RETURN_CODE 77)
 # ./run.sh --web's server: compression, validators, types, 127.0.0.1 alone.

@@ -1,10 +1,28 @@
 // Debian's chromium through playwright-core (see README.md here for the calls every driver has).
 import { CHROMIUM, axTree, haveChromium, launch as launchChromium } from '../lib.mjs';
-import { listen, located, pageScript } from './common.mjs';
+import { burstKeys, listen, located, pageScript } from './common.mjs';
 
 export const engine = 'chromium';
 export const cannot = {};
 const STEPS = 6;  // the pointer's moves on its way in a drag
+
+// The DevTools key events of the named keys that a burst may hold: key, code, virtual key code
+// and, where the key types one, its character.
+const NAMED = {
+  Tab: ['Tab', 'Tab', 9], Enter: ['Enter', 'Enter', 13, '\r'], Space: [' ', 'Space', 32, ' '],
+  Escape: ['Escape', 'Escape', 27], Delete: ['Delete', 'Delete', 46], Home: ['Home', 'Home', 36],
+  End: ['End', 'End', 35], ArrowLeft: ['ArrowLeft', 'ArrowLeft', 37], ArrowUp: ['ArrowUp', 'ArrowUp', 38],
+  ArrowRight: ['ArrowRight', 'ArrowRight', 39], ArrowDown: ['ArrowDown', 'ArrowDown', 40], Minus: ['-', 'Minus', 189, '-'],
+};
+
+// A key down and up, as DevTools input events; a character off the US keyboard (扫) has no code.
+function keyEvents(name) {
+  const [key, code, keyCode, text] = NAMED[name] ?? [name,
+    /^[a-z]$/i.test(name) ? `Key${name.toUpperCase()}` : /^\d$/.test(name) ? `Digit${name}` : '',
+    /^[a-z\d]$/i.test(name) ? name.toUpperCase().charCodeAt(0) : 0, name];
+  const base = { key, code, windowsVirtualKeyCode: keyCode };
+  return [{ type: text ? 'keyDown' : 'rawKeyDown', ...base, text, unmodifiedText: text }, { type: 'keyUp', ...base }];
+}
 
 export function missing() {
   return haveChromium() ? null : `no Chromium at ${CHROMIUM} (apt-get install chromium)`;
@@ -49,6 +67,16 @@ class Page {
   press(key) { return this.page.keyboard.press(key); }
   type(text) { return this.page.keyboard.type(text); }
   insertText(text) { return this.page.keyboard.insertText(text); }
+
+  // DevTools input events sent back to back, none waiting for the answer to the one before.
+  async burst(keys) {
+    const cdp = await this.context.newCDPSession(this.page);
+    try {
+      await Promise.all(burstKeys(keys).flatMap(keyEvents).map((event) => cdp.send('Input.dispatchKeyEvent', event)));
+    } finally {
+      await cdp.detach();
+    }
+  }
   async drag(x, y, dx, dy, { touch = false } = {}) {
     if (touch) return this.touchDrag(x, y, dx, dy);
     const { mouse } = this.page;

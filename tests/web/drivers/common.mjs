@@ -32,6 +32,24 @@ export function chord(key) {
   return { held: parts.slice(0, -1), key: parts[parts.length - 1] };
 }
 
+// The W3C WebDriver values of the named keys (a character is its own value).
+export const WEBDRIVER_KEYS = {
+  Tab: '\uE004', Enter: '\uE007', Space: ' ', Escape: '\uE00C', Delete: '\uE017', End: '\uE010',
+  Shift: '\uE008', Control: '\uE009', Alt: '\uE00A', Minus: '-', Home: '\uE011',
+  ArrowLeft: '\uE012', ArrowUp: '\uE013', ArrowRight: '\uE014', ArrowDown: '\uE015',
+};
+
+// The keys of a burst one by one: a key's name stays, any other string falls into its characters.
+export function burstKeys(keys) {
+  return keys.flatMap((k) => ([...k].length > 1 && k in WEBDRIVER_KEYS ? [k] : [...k]));
+}
+
+// A burst as the actions of one WebDriver key source: each key down and up in turn, no pause.
+export function burstActions(keys) {
+  return burstKeys(keys).map((k) => WEBDRIVER_KEYS[k] ?? k)
+    .flatMap((value) => [{ type: 'keyDown', value }, { type: 'keyUp', value }]);
+}
+
 // Put first in every page (before the program's scripts): keeps console errors and warnings,
 // uncaught errors and rejections and failed loads of scripts, images and links in
 // sessionStorage, which a reload of the tab keeps.

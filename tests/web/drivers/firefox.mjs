@@ -3,7 +3,7 @@
 import { existsSync } from 'node:fs';
 import { createRequire } from 'node:module';
 import path from 'node:path';
-import { chord, listen, located, pageScript } from './common.mjs';
+import { burstActions, chord, listen, located, pageScript } from './common.mjs';
 
 export const engine = 'firefox';
 export const FIREFOX = process.env.FIREFOX || '/usr/bin/firefox-esr';
@@ -98,6 +98,17 @@ class Page {
   }
 
   type(text) { return this.page.keyboard.type(text); }
+
+  // One input.performActions, sent over the page's BiDi browsing context as Puppeteer's own
+  // keyboard sends it. Firefox lets the page run a task between two ticks of actions, so that a
+  // key source of its own for each key, all of them pressed in one tick and released in the
+  // next, is what sends the keys back to back (one source, key after key, gives each key a tick
+  // and is no faster than press). A source keeps its own keys, so a key may come twice.
+  burst(keys) {
+    const sources = burstActions(keys).filter((a) => a.type === 'keyDown')
+      .map(({ value }, i) => ({ type: 'key', id: `burst${i}`, actions: [{ type: 'keyDown', value }, { type: 'keyUp', value }] }));
+    return this.page.mainFrame().browsingContext.performActions(sources);
+  }
 
   // As Puppeteer's own sendCharacter does over BiDi, but the whole text at once.
   insertText(text) {

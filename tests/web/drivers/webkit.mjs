@@ -7,7 +7,7 @@
 import { spawn } from 'node:child_process';
 import { existsSync } from 'node:fs';
 import { createServer } from 'node:net';
-import { RECORDER, chord, located, pageScript, recorded } from './common.mjs';
+import { RECORDER, WEBDRIVER_KEYS, burstActions, chord, located, pageScript, recorded } from './common.mjs';
 
 export const engine = 'webkit';
 export const WEBKIT_DRIVER = process.env.WEBKIT_DRIVER || '/usr/bin/WebKitWebDriver';
@@ -26,11 +26,7 @@ export function missing() {
 }
 
 const ELEMENT = 'element-6066-11e4-a52e-4f735466cecf';
-const KEYS = {
-  Tab: '\uE004', Enter: '\uE007', Space: ' ', Escape: '\uE00C', Delete: '\uE017', End: '\uE010',
-  Shift: '\uE008', Control: '\uE009', Alt: '\uE00A', A: 'a', Minus: '-', Home: '\uE011',
-  ArrowLeft: '\uE012', ArrowUp: '\uE013', ArrowRight: '\uE014', ArrowDown: '\uE015',
-};
+const KEYS = { ...WEBDRIVER_KEYS, A: 'a' };
 const STEPS = 6;  // the pointer's moves on its way in a drag
 
 // What this process started (Xvfb, WebKitWebDriver) ends with it, also when a test is stopped
@@ -243,6 +239,9 @@ class Page {
   insertText(text) {
     return this.evaluate((t) => { document.execCommand('insertText', false, t); }, text);
   }
+
+  // One /actions with one key source.
+  burst(keys) { return this.keys(burstActions(keys)); }
 
   async screenshot() { return Buffer.from(await this.cmd('GET', '/screenshot'), 'base64'); }
   problems() { return this.evaluate(recorded); }

@@ -15,27 +15,16 @@ import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
 import path from 'node:path';
-import { parseArgs } from 'node:util';
-import { SKIP, serve, walk } from './lib.mjs';
+import { engineAndOptions, serve, walk } from './lib.mjs';
 import {
   DONE, FIRST_TEXT, GET, MAIN, MAIN_EDIT, MEMO, OFFERED_NAME, PRODUCT, PRODUCT_EDIT, WORDS, eventually,
 } from './program.mjs';
 
 const HERE = path.dirname(new URL(import.meta.url).pathname);
-const { values: options } = parseArgs({
-  options: {
-    engine: { type: 'string', default: 'chromium' },
-    site: { type: 'string', multiple: true, default: [path.join(HERE, '../../build-web/site')] },
-    icon: { type: 'string', default: path.join(HERE, '../../res/icon/MAINICON-32.png') },
-  },
-  strict: false,
+const { driver, options } = await engineAndOptions({
+  site: { type: 'string', multiple: true, default: [path.join(HERE, '../../build-web/site')] },
+  icon: { type: 'string', default: path.join(HERE, '../../res/icon/MAINICON-32.png') },
 });
-const driver = await import(`./drivers/${options.engine}.mjs`);
-const notHere = driver.missing();
-if (notHere) {
-  console.log(`SKIP: ${notHere}`);
-  process.exit(SKIP);
-}
 
 // The title bar's boxes, named in the page's language.
 const { maximize: MAXIMIZE, close: CLOSE } = WORDS['zh-Hans'];

@@ -12,24 +12,13 @@
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import path from 'node:path';
-import { parseArgs } from 'node:util';
-import { SKIP, serve } from './lib.mjs';
+import { engineAndOptions, serve } from './lib.mjs';
 import { GET, MAIN, MAIN_EDIT, MEMO, PRODUCT, PRODUCT_EDIT, WORDS, eventually } from './program.mjs';
 
 const HERE = path.dirname(new URL(import.meta.url).pathname);
-const { values: options } = parseArgs({
-  options: {
-    engine: { type: 'string', default: 'chromium' },
-    site: { type: 'string', multiple: true, default: [path.join(HERE, '../../build-web/site')] },
-  },
-  strict: false,
+const { driver, options } = await engineAndOptions({
+  site: { type: 'string', multiple: true, default: [path.join(HERE, '../../build-web/site')] },
 });
-const driver = await import(`./drivers/${options.engine}.mjs`);
-const notHere = driver.missing();
-if (notHere) {
-  console.log(`SKIP: ${notHere}`);
-  process.exit(SKIP);
-}
 
 const ROUNDS = 10;
 const SCANNED = '扫码';  // the start of each name: characters off the US keyboard

@@ -4,10 +4,27 @@ import { createServer } from 'node:http';
 import { createReadStream, existsSync, readFileSync, statSync } from 'node:fs';
 import { createRequire } from 'node:module';
 import path from 'node:path';
+import { parseArgs } from 'node:util';
 import { gzipSync } from 'node:zlib';
 
 export const CHROMIUM = process.env.CHROMIUM || '/usr/bin/chromium';
 export const SKIP = 77;  // ctest's SKIP_RETURN_CODE
+
+// A test's command line (--engine NAME, default chromium, and the options it names) and the
+// engine's driver from tests/web/drivers/; exits with SKIP when the engine is not installed.
+export async function engineAndOptions(options) {
+  const { values } = parseArgs({
+    options: { engine: { type: 'string', default: 'chromium' }, ...options },
+    strict: false,
+  });
+  const driver = await import(`./drivers/${values.engine}.mjs`);
+  const notHere = driver.missing();
+  if (notHere) {
+    console.log(`SKIP: ${notHere}`);
+    process.exit(SKIP);
+  }
+  return { driver, options: values };
+}
 
 const TYPES = {
   '.html': 'text/html; charset=utf-8', '.js': 'text/javascript; charset=utf-8',

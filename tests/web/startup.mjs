@@ -13,24 +13,13 @@ import assert from 'node:assert/strict';
 import { cpSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
-import { parseArgs } from 'node:util';
-import { SKIP, axTree, launch as launchChromium, serve, walk } from './lib.mjs';
+import { axTree, engineAndOptions, launch as launchChromium, serve, walk } from './lib.mjs';
 
 const HERE = path.dirname(new URL(import.meta.url).pathname);
-const { values: options } = parseArgs({
-  options: {
-    engine: { type: 'string', default: 'chromium' },
-    site: { type: 'string', default: path.join(HERE, '../../build-web/site') },
-    'failing-program': { type: 'string', default: path.join(HERE, '../../build-web/startup-fault') },
-  },
-  strict: false,
+const { driver, options } = await engineAndOptions({
+  site: { type: 'string', default: path.join(HERE, '../../build-web/site') },
+  'failing-program': { type: 'string', default: path.join(HERE, '../../build-web/startup-fault') },
 });
-const driver = await import(`./drivers/${options.engine}.mjs`);
-const notHere = driver.missing();
-if (notHere) {
-  console.log(`SKIP: ${notHere}`);
-  process.exit(SKIP);
-}
 
 const SERVE_FILES = '; the server must serve ProductDemo.js and ProductDemo.wasm from the folder of this page.';
 const TITLE = 'Productdemo';  // the error box's title: the program's file name

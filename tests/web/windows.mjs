@@ -15,23 +15,13 @@ import assert from 'node:assert/strict';
 import { mkdtempSync, readFileSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
-import { parseArgs } from 'node:util';
-import { SKIP, serve } from './lib.mjs';
+import { engineAndOptions, serve } from './lib.mjs';
 import { DONE, GET, MAIN, MAIN_EDIT, OFFERED_NAME, PRODUCT, PRODUCT_EDIT, WORDS, eventually } from './program.mjs';
 
 const HERE = path.dirname(new URL(import.meta.url).pathname);
-const { values: options } = parseArgs({
-  options: {
-    site: { type: 'string', default: path.join(HERE, '../../build-web/site') },
-    engine: { type: 'string', default: 'chromium' },
-  },
-  strict: false,
+const { driver, options } = await engineAndOptions({
+  site: { type: 'string', default: path.join(HERE, '../../build-web/site') },
 });
-const driver = await import(`./drivers/${options.engine}.mjs`);
-if (driver.missing()) {
-  console.log(`SKIP: ${driver.missing()}`);
-  process.exit(SKIP);
-}
 
 const ZH = WORDS['zh-Hans'];
 const EN = WORDS.en;

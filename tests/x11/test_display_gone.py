@@ -22,6 +22,7 @@ afterwards nothing of that prefix may be left running once its wineserver has be
 """
 
 import os
+import re
 import shutil
 import signal
 import subprocess
@@ -47,6 +48,11 @@ def wait_for(probe, what, timeout=WAIT):
             raise AssertionError(f"after {timeout:.0f} s still not: {what}")
         time.sleep(0.05)
     return value
+
+
+def exactly(text):
+    """A pattern for `text` and nothing else."""
+    return r"\A" + re.escape(text) + r"\Z"
 
 
 class XServer:
@@ -96,12 +102,17 @@ class XServer:
         self.env = {k: v for k, v in os.environ.items() if not k.startswith("WAYLAND")}
         self.env.update(settings, DISPLAY=self.display, QT_QPA_PLATFORM="xcb")
         self.prefix = settings.get("WINEPREFIX")
-        if self.prefix:  # Xlib's own line, from the Xlib inside Wine
-            self.said = (f"X connection to {self.display} broken"
-                         " (explicit kill or server shutdown).\r\n")
+        if self.prefix:
+            # Xlib's own, from the Xlib inside Wine: its one line when the broken connection
+            # shows on a write (EPIPE), else (a read: ECONNRESET, EAGAIN) its fatal IO error.
+            name = re.escape(self.display)
+            self.said = (rf"\A(?:X connection to {name} broken \(explicit kill or server"
+                         r" shutdown\)\.|XIO:  fatal IO error \d+ \([^()\r\n]*\) on X server"
+                         rf' "{name}"\r\n      after \d+ requests \(\d+ known processed\) with'
+                         r" \d+ events remaining\.)\r\n\Z")
         else:
-            self.said = ("display_gone_probe: the connection to the X display"
-                         f" {self.display} was lost\n")
+            self.said = exactly("display_gone_probe: the connection to the X display"
+                                f" {self.display} was lost\n")
 
     def run(self, *args):
         return subprocess.run(args, env=self.env, capture_output=True, text=True,
@@ -161,8 +172,8 @@ class Weston:
         if self.server.poll() is not None:
             raise RuntimeError("weston did not start: " + open(self.log).read())
         self.env = dict(env, WAYLAND_DISPLAY=socket, QT_QPA_PLATFORM="wayland")
-        self.said = ("display_gone_probe: the connection to the Wayland display"
-                     f" {socket} was lost\n")
+        self.said = exactly("display_gone_probe: the connection to the Wayland display"
+                            f" {socket} was lost\n")
 
     def kill_server(self):
         self.server.kill()
@@ -184,7 +195,7 @@ class DisplayGoneCase(unittest.TestCase):
         """The probe on `server`, once it has reached `state`."""
         runtime = tempfile.mkdtemp(prefix="runtime.", dir=self.scratch)
         env = dict(server.env, XDG_RUNTIME_DIR=server.env.get("XDG_RUNTIME_DIR", runtime))
-        # As written: Xlib ends its line with \r\n.
+        # As written: Xlib ends its lines with \r\n.
         err = open(os.path.join(self.scratch, f"{state}.err"), "w+", newline="")
         self.addCleanup(err.close)
         program = subprocess.Popen(self.command(state), env=env, stdin=subprocess.DEVNULL,
@@ -209,7 +220,7 @@ class DisplayGoneCase(unittest.TestCase):
         errors = program.errors.read()
         how = f"was killed by {signal.Signals(-code).name}" if code < 0 else f"exited with {code}"
         self.assertEqual(code, 1, f"the program {how}; it said:\n{errors}")
-        self.assertEqual(errors, server.said)
+        self.assertRegex(errors, server.said)
 
     def server_gone(self, make_server, state):
         server = make_server()

@@ -1,8 +1,10 @@
 #!/usr/bin/python3
-"""The window system going away under the running Linux program: one line, exit code 1.
+"""The window system going away under the running program: one line, exit code 1.
 
     /usr/bin/python3 tests/x11/test_display_gone.py build/tests/display_gone_probe \
         [X11Test|WaylandTest] [unittest arguments]
+    /usr/bin/python3 tests/x11/test_display_gone.py build-win32/tests/display_gone_probe.exe \
+        WineTest [unittest arguments]
 
 A user who logs out, or whose remote session drops, must not get a crash report: in each
 state of the program (the main window alone, the product window open, an error box shown) the
@@ -13,9 +15,14 @@ program's connection to it killed by xkill; or a headless weston, killed.
 The program is display_gone_probe: the program's own forms and Run, which it brings into the
 state (clicking as the window system would) and then prints "ready". Its "exit" state calls
 exit() inside the modal loop: that ends the program with that code, and nothing more.
+
+The Windows program runs as `wine display_gone_probe.exe` in a Wine prefix of its own
+(tests/env/wine-prefix.sh), on a display of its own too. Its line is Wine's (Xlib's own), and
+afterwards nothing of that prefix may be left running once its wineserver has been killed.
 """
 
 import os
+import re
 import shutil
 import signal
 import subprocess
@@ -29,6 +36,9 @@ ENV_DIR = os.path.join(HERE, "..", "env")
 PROBE = ""
 WAIT = 20.0
 STATES = ("main", "product", "errorbox")
+# The prepared Wine prefixes, shared with the Windows build's other tests (tests/env/wine-run.sh).
+WINE_CACHE = os.environ.get("WINE_RUN_CACHE") or os.path.join(
+    os.environ.get("XDG_CACHE_HOME") or os.path.expanduser("~/.cache"), "productdemo-wine")
 
 
 def wait_for(probe, what, timeout=WAIT):
@@ -40,27 +50,69 @@ def wait_for(probe, what, timeout=WAIT):
     return value
 
 
-class XServer:
-    """Xvfb and openbox of display.sh, whose server can be killed from here."""
+def exactly(text):
+    """A pattern for `text` and nothing else."""
+    return r"\A" + re.escape(text) + r"\Z"
 
-    def __init__(self):
+
+class XServer:
+    """Xvfb and openbox of display.sh, whose server can be killed from here.
+
+    With wine=True also a Wine prefix of its own, and Wine's desktop process (explorer.exe)
+    started in it before the program: started by the program, it would write to the program's
+    stderr, and it says that the connection broke as well.
+    """
+
+    def __init__(self, wine=False):
         script = r'''
             source "$1/display.sh" || exit 1
             display_start >&2 || exit 1
-            printf '%s %s\n' "$DISPLAY" "$DISPLAY_XVFB_PID"
+            if [[ -n $2 ]]; then
+                source "$1/wine-prefix.sh" || exit 1
+                wine_prefix_init "$2" >&2 || exit 1
+                # By its path: `wine explorer.exe` would start it through start.exe.
+                wine 'C:\windows\system32\explorer.exe' /desktop </dev/null \
+                    >"$DISPLAY_DIR/desktop.log" 2>&1 &
+                for ((i = 0; ; i++)); do
+                    xdotool search --pid $! >/dev/null 2>&1 && break
+                    ((i < 400)) || { echo "Wine's desktop did not start" >&2; exit 1; }
+                    sleep 0.05
+                done
+            fi
+            for var in DISPLAY DISPLAY_XVFB_PID WINEPREFIX WINEARCH WINEDEBUG WINEDLLOVERRIDES; do
+                [[ -n ${!var:-} ]] && printf '%s=%s\n' "$var" "${!var}"
+            done
+            printf '\n'
             read -r _
+            [[ -n $2 ]] && wine_stop
             display_stop
         '''
-        self.session = subprocess.Popen(["bash", "-c", script, "display-gone", ENV_DIR],
-                                        stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
-        self.display, _, pid = self.session.stdout.readline().strip().partition(" ")
+        self.session = subprocess.Popen(
+            ["bash", "-c", script, "display-gone", ENV_DIR, WINE_CACHE if wine else ""],
+            stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
+        settings = {}
+        while line := self.session.stdout.readline().strip():  # up to the blank line
+            name, _, value = line.partition("=")
+            settings[name] = value
+        self.display = settings.pop("DISPLAY", "")
         if not self.display.startswith(":"):
             self.session.wait()
             raise RuntimeError("the display did not start (see the messages above)")
-        self.server = int(pid)
+        self.server = int(settings.pop("DISPLAY_XVFB_PID"))
         self.env = {k: v for k, v in os.environ.items() if not k.startswith("WAYLAND")}
-        self.env.update(DISPLAY=self.display, QT_QPA_PLATFORM="xcb")
-        self.lost = f"the connection to the X display {self.display} was lost"
+        self.env.update(settings, DISPLAY=self.display, QT_QPA_PLATFORM="xcb")
+        self.prefix = settings.get("WINEPREFIX")
+        if self.prefix:
+            # Xlib's own, from the Xlib inside Wine: its one line when the broken connection
+            # shows on a write (EPIPE), else (a read: ECONNRESET, EAGAIN) its fatal IO error.
+            name = re.escape(self.display)
+            self.said = (rf"\A(?:X connection to {name} broken \(explicit kill or server"
+                         r" shutdown\)\.|XIO:  fatal IO error \d+ \([^()\r\n]*\) on X server"
+                         rf' "{name}"\r\n      after \d+ requests \(\d+ known processed\) with'
+                         r" \d+ events remaining\.)\r\n\Z")
+        else:
+            self.said = exactly("display_gone_probe: the connection to the X display"
+                                f" {self.display} was lost\n")
 
     def run(self, *args):
         return subprocess.run(args, env=self.env, capture_output=True, text=True,
@@ -76,6 +128,23 @@ class XServer:
 
     def kill_server(self):
         os.kill(self.server, signal.SIGKILL)
+
+    def left_running(self):
+        """After the prefix's wineserver has been killed: what still runs in that prefix."""
+        self.run("wineserver", "-k")
+        self.run("wineserver", "-w")
+        mark = f"WINEPREFIX={self.prefix}".encode()
+        left = []
+        for pid in filter(str.isdigit, os.listdir("/proc")):
+            try:
+                with open(f"/proc/{pid}/environ", "rb") as environ:
+                    if mark not in environ.read().split(b"\0"):
+                        continue
+                with open(f"/proc/{pid}/cmdline", "rb") as cmdline:
+                    left.append(pid + " " + cmdline.read().replace(b"\0", b" ").decode().rstrip())
+            except OSError:  # gone meanwhile
+                continue
+        return left
 
     def close(self):
         if self.session.poll() is None:
@@ -103,7 +172,8 @@ class Weston:
         if self.server.poll() is not None:
             raise RuntimeError("weston did not start: " + open(self.log).read())
         self.env = dict(env, WAYLAND_DISPLAY=socket, QT_QPA_PLATFORM="wayland")
-        self.lost = f"the connection to the Wayland display {socket} was lost"
+        self.said = exactly("display_gone_probe: the connection to the Wayland display"
+                            f" {socket} was lost\n")
 
     def kill_server(self):
         self.server.kill()
@@ -125,9 +195,10 @@ class DisplayGoneCase(unittest.TestCase):
         """The probe on `server`, once it has reached `state`."""
         runtime = tempfile.mkdtemp(prefix="runtime.", dir=self.scratch)
         env = dict(server.env, XDG_RUNTIME_DIR=server.env.get("XDG_RUNTIME_DIR", runtime))
-        err = open(os.path.join(self.scratch, f"{state}.err"), "w+")
+        # As written: Xlib ends its lines with \r\n.
+        err = open(os.path.join(self.scratch, f"{state}.err"), "w+", newline="")
         self.addCleanup(err.close)
-        program = subprocess.Popen([PROBE, state], env=env, stdin=subprocess.DEVNULL,
+        program = subprocess.Popen(self.command(state), env=env, stdin=subprocess.DEVNULL,
                                    stdout=subprocess.PIPE, stderr=err, text=True)
         self.addCleanup(program.stdout.close)
         self.addCleanup(lambda: program.poll() is None and (program.kill(), program.wait()))
@@ -135,6 +206,10 @@ class DisplayGoneCase(unittest.TestCase):
         self.assertEqual(line, "ready", f"the program did not reach {state}")
         program.errors = err
         return program
+
+    @staticmethod
+    def command(*args):
+        return (["wine"] if PROBE.lower().endswith(".exe") else []) + [PROBE, *args]
 
     def assert_ends_with_one_line(self, program, server):
         try:
@@ -145,7 +220,7 @@ class DisplayGoneCase(unittest.TestCase):
         errors = program.errors.read()
         how = f"was killed by {signal.Signals(-code).name}" if code < 0 else f"exited with {code}"
         self.assertEqual(code, 1, f"the program {how}; it said:\n{errors}")
-        self.assertEqual(errors, f"display_gone_probe: {server.lost}\n")
+        self.assertRegex(errors, server.said)
 
     def server_gone(self, make_server, state):
         server = make_server()
@@ -156,27 +231,46 @@ class DisplayGoneCase(unittest.TestCase):
 
 
 class X11Test(DisplayGoneCase):
+    def make_server(self):
+        return XServer()
+
     def test_x_server_killed_in_each_state(self):
         for state in STATES:
             with self.subTest(state=state):
-                self.server_gone(XServer, state)
+                self.server_gone(self.make_server, state)
 
     def test_connection_killed_by_xkill_in_each_state(self):
         for state in STATES:
             with self.subTest(state=state):
-                server = XServer()
+                server = self.make_server()
                 self.addCleanup(server.close)
                 program = self.start(server, state)
                 server.run("xkill", "-id", server.newest_window(program.pid))
                 self.assert_ends_with_one_line(program, server)
 
     def test_exit_inside_the_modal_loop_ends_with_its_code(self):
-        server = XServer()
+        server = self.make_server()
         self.addCleanup(server.close)
-        program = subprocess.Popen([PROBE, "exit"], env=server.env, stdin=subprocess.DEVNULL,
+        program = subprocess.Popen(self.command("exit"), env=server.env, stdin=subprocess.DEVNULL,
                                    stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
         _, errors = program.communicate(timeout=WAIT)
         self.assertEqual(program.returncode, 3, errors)
+
+
+class WineTest(X11Test):
+    """The Windows program under Wine, each case in a prefix of its own."""
+
+    def make_server(self):
+        return XServer(wine=True)
+
+    def setUp(self):
+        super().setUp()
+        if shutil.which("wine") is None or shutil.which("wineserver") is None:
+            self.skipTest("Wine is not installed")
+
+    def assert_ends_with_one_line(self, program, server):
+        super().assert_ends_with_one_line(program, server)
+        self.assertEqual(server.left_running(), [], "still running in the program's prefix")
 
 
 class WaylandTest(DisplayGoneCase):

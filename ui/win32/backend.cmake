@@ -116,6 +116,18 @@ function(productdemo_backend_tests)
                          ENVIRONMENT WINE_RUN_DPI=${dpi})
   endforeach()
 
+  # The X server going away under the running program, or its connection killed by xkill, in
+  # each of its states: Wine's one line and exit code 1. Started with `wine` by the test itself,
+  # each case on a display and in a Wine prefix of its own.
+  add_executable(display_gone_probe ${tests}/x11/DisplayGoneProbe.cpp)
+  target_link_libraries(display_gone_probe PRIVATE forms test_support)
+  productdemo_add_program(display_gone_probe)
+  add_test(NAME wine.displaygone
+           COMMAND /usr/bin/python3 ${tests}/x11/test_display_gone.py
+                   $<TARGET_FILE:display_gone_probe> WineTest)
+  set_tests_properties(wine.displaygone PROPERTIES LABELS e2e TIMEOUT 180
+                       SKIP_REGULAR_EXPRESSION "OK \\(skipped=")
+
   # End to end: the Linux build's scenarios against ProductDemo.exe, started with
   # `wine` by the host's python itself (not through the emulator), on a display and in a Wine
   # prefix of its own for each screen density.

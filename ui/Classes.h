@@ -14,6 +14,7 @@ namespace ui {
 
 class TComponent;
 class TLayoutValue;
+class TWinControl;
 struct TLayoutTarget;
 
 class TObject {
@@ -110,6 +111,9 @@ public:
     // Where a stored layout puts an object nested in another one: a control becomes a child
     // of the control it is nested in. False when it cannot go there.
     virtual bool SetParentComponent(TComponent* /*parent*/) { return false; }
+    // This component as a windowed control, null when it is none: asked whenever a window is
+    // built or the focus moves, so a virtual call rather than a cast at run time.
+    virtual TWinControl* AsWinControl() { return nullptr; }
 
     static const TClassInfo& StaticClass();
 

@@ -45,7 +45,7 @@ void TControl::SetParent(TWinControl* parent)
 
 bool TControl::SetParentComponent(TComponent* parent)
 {
-    auto* control = dynamic_cast<TWinControl*>(parent);
+    TWinControl* control = parent != nullptr ? parent->AsWinControl() : nullptr;
     if (control == nullptr)
         return false;
     SetParent(control);

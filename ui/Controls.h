@@ -12,6 +12,7 @@
 namespace ui {
 
 class TCustomForm;
+class TLabel;
 class TWinControl;
 
 class TControl : public TComponent {
@@ -23,10 +24,9 @@ public:
     void SetParent(TWinControl* parent);
     // The form this control sits on (itself for a form).
     TCustomForm* ParentForm();
-    // This control as a windowed control or as a form, null when it is none: asked whenever a
-    // window is built or the focus moves, so a virtual call rather than a cast at run time.
-    virtual TWinControl* AsWinControl() { return nullptr; }
+    // This control as a form or as a label, null when it is none (see AsWinControl).
     virtual TCustomForm* AsForm() { return nullptr; }
+    virtual TLabel* AsLabel() { return nullptr; }
     bool SetParentComponent(TComponent* parent) override;
 
     int Left() const { return FLeft; }

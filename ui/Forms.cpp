@@ -33,6 +33,10 @@ TForm::TForm(TComponent* AOwner) : TCustomForm(AOwner)
 
 TForm::~TForm()
 {
+    // The window goes first and takes its controls' native windows down with it in one go, as
+    // the window system does for a window's children; their peers then find them gone. Nor is
+    // the tab order handed to a window that no longer exists as each control leaves.
+    DestroyPeer();
     if (Application != nullptr)
         Application->FormDestroyed(this);
 }

@@ -220,6 +220,12 @@ struct TLayoutStep {
     // Found while parsing, as the text alone tells it, so that building looks nothing up of
     // its own: a property set before on the same object, a component name used before.
     bool Repeated = false;
+    // What building looked up, kept for the next form built from these steps (a class's
+    // information lives for the run): Child's class, and Property's property as found on
+    // PropertyOf.
+    mutable const TClassInfo* Class = nullptr;
+    mutable const TClassInfo* PropertyOf = nullptr;
+    mutable const TPropertyInfo* Found = nullptr;
 };
 
 class TParsedLayout {
@@ -483,7 +489,9 @@ private:
     void Child(const TLayoutStep& step)
     {
         const std::string& name = step.Name;
-        const TClassInfo* info = FindClass(step.ClassName);
+        if (step.Class == nullptr)
+            step.Class = FindClass(step.ClassName);
+        const TClassInfo* info = step.Class;
         if (info == nullptr || info->Create == nullptr)
             throw TReadError{step.ClassLine, "unknown class " + Quote(step.ClassName)};
         if (step.Repeated)
@@ -508,7 +516,11 @@ private:
     void Property(const TLayoutStep& step)
     {
         TObject& target = FObjects.back();
-        const TPropertyInfo* prop = target.Info->FindProperty(step.Name);
+        if (step.PropertyOf != target.Info) {
+            step.Found = target.Info->FindProperty(step.Name);
+            step.PropertyOf = target.Info;
+        }
+        const TPropertyInfo* prop = step.Found;
         if (prop == nullptr)
             throw TReadError{step.Line, "unknown property " + Quote(step.Name) + " of " +
                                             Quote(*target.ClassName)};

@@ -128,7 +128,7 @@ TLabel* TEdit::FocusLabel() const
     TLabel* beside = nullptr;
     TLabel* above = nullptr;
     for (int i = 0; i < Parent()->ControlCount(); ++i) {
-        auto* label = dynamic_cast<TLabel*>(Parent()->Control(i));
+        TLabel* label = Parent()->Control(i)->AsLabel();
         if (label == nullptr)
             continue;
         const int right = label->Left() + label->Width();

@@ -10,6 +10,7 @@ namespace ui {
 class TLabel : public TControl {
 public:
     explicit TLabel(TComponent* AOwner);
+    TLabel* AsLabel() override { return this; }
     bool AutoSize() const { return FAutoSize; }
     void SetAutoSize(bool value);
     void SetText(const String& value) override;

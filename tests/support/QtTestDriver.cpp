@@ -22,7 +22,7 @@ namespace {
 
 QWidget* WidgetOf(const ui::TControl& control)
 {
-    auto* holder = dynamic_cast<ui::qt::QtWidgetHolder*>(control.NativePeer());
+    ui::qt::QtWidgetHolder* holder = ui::qt::HolderOf(control.NativePeer());
     return holder != nullptr ? holder->Widget() : nullptr;
 }
 

@@ -11,6 +11,8 @@
 #include <QPushButton>
 #include <QWindow>
 
+#include <typeinfo>
+
 #include "ui/Forms.h"
 #include "ui/PeerEvents.h"
 #include "ui/qt/QtDisplay.h"
@@ -61,7 +63,7 @@ private:
 };
 
 // The font as Qt draws it.
-QFont QtFont(const TFontSpec& spec)
+QFont MakeQtFont(const TFontSpec& spec)
 {
     QFont font(ToQString(spec.Name));
     if (spec.Height < 0) {
@@ -80,6 +82,23 @@ QFont QtFont(const TFontSpec& spec)
     return font;
 }
 
+// The same, kept for the next ask: a form and each of its controls ask for one font in turn.
+// Made once and never freed, so that no font outlives the application at exit.
+QFont QtFont(const TFontSpec& spec)
+{
+    struct TLast {
+        TFontSpec Spec;
+        QFont Font;
+    };
+    static auto* last = new TLast{spec, MakeQtFont(spec)};
+    if (spec.Name != last->Spec.Name || spec.Height != last->Spec.Height ||
+        spec.Styles != last->Spec.Styles) {
+        last->Spec = spec;
+        last->Font = MakeQtFont(spec);
+    }
+    return last->Font;
+}
+
 // A screen reader tells windows from panes by their role: Qt gives a plain top-level widget
 // the role of a filler, so the form's window says what it is, as QMainWindow and QDialog do:
 // the main form a frame, an owned form a dialog. Both are named by their caption.
@@ -89,9 +108,9 @@ QAccessibleInterface* FormWindowAccessible(const QString& className, QObject* ob
     // with no meta-object of its own, is the one that says it is a plain QWidget.
     if (className != QLatin1String("QWidget"))
         return nullptr;
-    auto* window = dynamic_cast<QtFormWindow*>(object);
-    if (window == nullptr)
+    if (object == nullptr || typeid(*object) != typeid(QtFormWindow))
         return nullptr;
+    auto* window = static_cast<QtFormWindow*>(object);
     return new QAccessibleWidget(
         window, window->parentWidget() != nullptr ? QAccessible::Dialog : QAccessible::Window);
 }
@@ -320,7 +339,7 @@ void QtFormPeer::SetTabOrder(const std::vector<TControlPeer*>& order)
 {
     QWidget* previous = nullptr;
     for (TControlPeer* peer : order) {
-        auto* holder = dynamic_cast<QtWidgetHolder*>(peer);
+        QtWidgetHolder* holder = HolderOf(peer);
         if (holder == nullptr || holder->Widget() == nullptr)
             continue;
         if (previous != nullptr)
@@ -390,7 +409,7 @@ void QtEditPeer::SelectAll()
 // does in any Qt dialog.
 void QtEditPeer::SetLabelledBy(TControlPeer& label)
 {
-    auto* holder = dynamic_cast<QtWidgetHolder*>(&label);
+    QtWidgetHolder* holder = HolderOf(&label);
     if (auto* widget = holder != nullptr ? qobject_cast<QLabel*>(holder->Widget()) : nullptr)
         widget->setBuddy(FWidget);
 }
@@ -441,6 +460,33 @@ void QtMemoPeer::SetText(const String& text)
 String QtMemoPeer::Text() const
 {
     return FromQString(Memo()->toPlainText());
+}
+
+// --- Finding the holder
+
+namespace {
+template <typename Peer>
+bool Is(const TPeer& peer)
+{
+    return typeid(peer) == typeid(Peer);
+}
+}  // namespace
+
+QtWidgetHolder* HolderOf(TPeer* peer)
+{
+    if (peer == nullptr)
+        return nullptr;
+    if (Is<QtButtonPeer>(*peer))
+        return static_cast<QtButtonPeer*>(peer);
+    if (Is<QtEditPeer>(*peer))
+        return static_cast<QtEditPeer*>(peer);
+    if (Is<QtLabelPeer>(*peer))
+        return static_cast<QtLabelPeer*>(peer);
+    if (Is<QtMemoPeer>(*peer))
+        return static_cast<QtMemoPeer*>(peer);
+    if (Is<QtFormPeer>(*peer))
+        return static_cast<QtFormPeer*>(peer);
+    return dynamic_cast<QtWidgetHolder*>(peer);
 }
 
 }  // namespace ui::qt

@@ -130,4 +130,8 @@ private:
     QPlainTextEdit* Memo() const;
 };
 
+// The holder behind a peer of this backend, null for none: the peer told by its exact class,
+// which costs less than a cross-cast through the class hierarchy (tab order, labels, tests).
+QtWidgetHolder* HolderOf(TPeer* peer);
+
 }  // namespace ui::qt

@@ -53,7 +53,7 @@ for (const name of o.engines.split(',')) {
   const driver = await import(`../tests/web/drivers/${name}.mjs`);
   const why = driver.missing();
   if (why) absent.push([name, why]);
-  else engines.push({ name, driver, noFigure: {}, results: Object.fromEntries(figures.map((f) => [f, { ours: [], reference: [] }])) });
+  else engines.push({ name, driver, noFigure: {}, failed: [], results: Object.fromEntries(figures.map((f) => [f, { ours: [], reference: [] }])) });
 }
 
 // Firefox rounds its clock to a jittered millisecond by default; the benchmark takes the fine one.
@@ -236,8 +236,17 @@ try {
       e.version = `WebKitGTK ${execFileSync('dpkg-query', ['-W', '-f', '${Version}', 'webkit2gtk-driver'], { encoding: 'utf8' })}`;
     }
   }
-  // Each run goes through every engine in turn.
-  for (let i = 0; i < runs; i++) for (const e of engines) await run(e, i);
+  // Each run goes through every engine in turn. A run that fails is reported, and the others go on.
+  for (let i = 0; i < runs; i++) {
+    for (const e of engines) {
+      try {
+        await run(e, i);
+      } catch (error) {
+        e.failed.push(`run ${i + 1}: ${error.message.split('\n')[0]}`);
+        say(`Run ${i + 1} of ${runs}, ${e.name} failed: ${error.message}`);
+      }
+    }
+  }
 } finally {
   for (const s of Object.values(sites)) await s.close();
 }
@@ -245,7 +254,7 @@ try {
 const kb = (bytes) => `${(bytes / 1024).toFixed(1)} KiB`;
 const ms = (v) => (v >= 1 ? `${v.toFixed(2)} ms` : `${(v * 1000).toFixed(0)} us`);
 const tables = [];
-for (const { name, version, results, noFigure } of engines) {
+for (const { name, version = name, results, noFigure, failed } of engines) {
   const rows = [];
   if (name === 'chromium') {
     const weightRow = (what, key) => rows.push(`| ${what} | ${kb(weight.ours[key])} | ${kb(weight.reference[key])} | ` +
@@ -259,6 +268,10 @@ for (const { name, version, results, noFigure } of engines) {
       return;
     }
     const { ours, reference } = results[figure];
+    if (!ours.length) {
+      rows.push(`| ${what} | – | – | no figure: no run came through | – |`);
+      return;
+    }
     const ratios = ours.map((v, i) => v / reference[i]);
     rows.push(`| ${what} | ${ms(median(ours))} | ${ms(median(reference))} | ${median(ratios).toFixed(2)} | ` +
       `${Math.min(...ratios).toFixed(2)} to ${Math.max(...ratios).toFixed(2)} |`);
@@ -270,13 +283,15 @@ for (const { name, version, results, noFigure } of engines) {
   row('the page\'s answer to a click on 确定: click to the product window gone', 'gone');
   tables.push(`## ${version}`, '', '| measure | ours | reference | ours/reference | spread of the runs |',
     '|---|---|---|---|---|', ...rows, '');
+  if (failed.length) tables.push(`Runs that failed (${failed.length} of ${runs}; the figures are the others'):`, '',
+    ...failed.map((f) => `- ${f}`), '');
 }
 
 const cpu = os.cpus()[0]?.model ?? 'unknown CPU';
 const report = [
   '# Web benchmarks',
   '',
-  `${engines.map((e) => e.version).join(', ')}; ${cpu}, ${os.cpus().length} cores, load ` +
+  `${engines.map((e) => e.version ?? e.name).join(', ')}; ${cpu}, ${os.cpus().length} cores, load ` +
     `${os.loadavg()[0].toFixed(1)} when the report was written. The reference (\`bench/reference_web/\`) is the ` +
     'same two windows written straight on the DOM; both pages are served uncompressed from 127.0.0.1, the two ' +
     'measured in turn in the same browser. Each load is in a fresh browser context (Chromium) or user context ' +

@@ -1,12 +1,16 @@
 #!/usr/bin/env bash
 # Benchmarks the web program beside bench/reference_web/ (the same two windows written straight
-# on the DOM) in headless Chromium, in one run, interleaved, and writes build/bench/report-web.md
-# (printed at the end): the page's weight, navigation to the first window, one open-confirm
-# cycle, the page's answer to each of its clicks; medians of several runs, with their spread.
+# on the DOM) in one run, interleaved, in each engine that tests/web/drivers/ drives (headless
+# Chromium and Firefox, WebKit's MiniBrowser on a private Xvfb), and writes
+# build/bench/report-web.md (printed at the end): the page's weight, navigation to the first
+# window, one open-confirm cycle, the page's answer to each of its clicks; medians of several
+# runs, with their spread.
 # Numbers only: nothing here passes or fails, and test.sh does not run it.
 #
-#   bench/run-web.sh [--runs N] [--loads N] [--batches N] [--cycles N]
+#   bench/run-web.sh [--engines LIST] [--runs N] [--loads N] [--batches N] [--cycles N]
 #
+#   --engines L   comma-separated, of chromium, firefox, webkit (default all three; one that is
+#                 not installed is named in the report)
 #   --runs N      runs, each in a browser of its own (default 3)
 #   --loads N     page loads timed per page and run (default 20)
 #   --batches N   batches of open-confirm cycles per page (default 10)
@@ -20,8 +24,8 @@ cd "$(dirname "$0")/.."
 args=()
 while [ $# -gt 0 ]; do
   case "$1" in
-    --runs|--loads|--batches|--cycles) args+=("$1" "$2"); shift ;;
-    *) echo "usage: $0 [--runs N] [--loads N] [--batches N] [--cycles N]" >&2; exit 2 ;;
+    --engines|--runs|--loads|--batches|--cycles) args+=("$1" "$2"); shift ;;
+    *) echo "usage: $0 [--engines LIST] [--runs N] [--loads N] [--batches N] [--cycles N]" >&2; exit 2 ;;
   esac
   shift
 done

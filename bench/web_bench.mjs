@@ -1,23 +1,27 @@
 // The web program beside bench/reference_web/ (the same two windows written straight on the
-// DOM), in the same headless Chromium, interleaved: the page's weight, the time from navigation
-// to the first window, one open-confirm cycle, and the page's own answer to each of its two
-// clicks. Every run starts its own browser; each figure is the median over the runs of each
-// run's median, with the spread of the runs' ratios. Writes a Markdown report; bench/run-web.sh
-// runs it.
+// DOM), in the same browser, interleaved: the page's weight, the time from navigation to the
+// first window, one open-confirm cycle, and the page's own answer to each of its two clicks, in
+// each engine that tests/web/drivers/ drives (Chromium, Firefox, WebKit). Every run starts its own
+// browsers; each figure is the median over the runs of each run's median, with the spread of the
+// runs' ratios. Writes a Markdown report; bench/run-web.sh runs it.
 //
 //   node bench/web_bench.mjs --ours SITE --reference DIR [--reference DIR] --out FILE
-//                            [--runs 3] [--loads 20] [--batches 10] [--cycles 20]
+//                            [--engines chromium,firefox,webkit] [--runs 3] [--loads 20]
+//                            [--batches 10] [--cycles 20]
+import { execFileSync } from 'node:child_process';
 import { writeFileSync } from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import { parseArgs } from 'node:util';
 import { launch, serve, weighPage } from '../tests/web/lib.mjs';
+import { pageScript } from '../tests/web/drivers/common.mjs';
 
 const { values: o } = parseArgs({
   options: {
     ours: { type: 'string', multiple: true }, reference: { type: 'string', multiple: true },
     out: { type: 'string' }, runs: { type: 'string', default: '3' }, loads: { type: 'string', default: '20' },
     batches: { type: 'string', default: '10' }, cycles: { type: 'string', default: '20' },
+    engines: { type: 'string', default: 'chromium,firefox,webkit' },
   },
 });
 const runs = Number(o.runs);
@@ -38,10 +42,80 @@ const sites = {
 };
 const who = ['ours', 'reference'];
 const figures = ['firstWindow', 'firstPaint', 'cycle', 'shown', 'gone'];
-// For each figure and page, each run's median.
-const results = Object.fromEntries(figures.map((f) => [f, { ours: [], reference: [] }]));
 let weight;
 let chromium;
+
+// The engines asked for: those that can run here, each with each run's median per figure and
+// page, and those that cannot, with the reason.
+const engines = [];
+const absent = [];
+for (const name of o.engines.split(',')) {
+  const driver = await import(`../tests/web/drivers/${name}.mjs`);
+  const why = driver.missing();
+  if (why) absent.push([name, why]);
+  else engines.push({ name, driver, noFigure: {}, failed: [], results: Object.fromEntries(figures.map((f) => [f, { ours: [], reference: [] }])) });
+}
+
+// Firefox rounds its clock to a jittered millisecond by default; the benchmark takes the fine one.
+const FIREFOX_PREFS = { 'privacy.reduceTimerPrecision': false };
+
+// The engine for one run: fresh(url, fn) loads url where nothing is cached or compiled yet and
+// runs fn in the page; page() opens a tab for the cycles.
+async function open(engine) {
+  const { name, driver } = engine;
+  const browser = await driver.launch(name === 'firefox' ? { prefs: FIREFOX_PREFS } : undefined);
+  const page = () => browser.newPage({ width: 1024, height: 768 });
+  if (name === 'firefox') {
+    // A Firefox takes seconds to start: each load in a user context of its own (its own cache)
+    // of one Firefox, as a Chromium context is.
+    const firefox = await driver.launchFirefox(FIREFOX_PREFS);
+    engine.version = `Firefox ${(await firefox.version()).replace(/^firefox\//i, '')}`;
+    const fresh = async (url, fn) => {
+      const context = await firefox.createBrowserContext();
+      try {
+        const tab = await context.newPage();
+        await tab.setViewport({ width: 1280, height: 720 });
+        await tab.goto(url);
+        return await tab.evaluate(pageScript(fn, []));
+      } finally {
+        await context.close();
+      }
+    };
+    return { fresh, page, close: async () => { await firefox.close(); await browser.close(); } };
+  }
+  // Chromium: a browser context of its own, at Playwright's default size. WebKit: a MiniBrowser
+  // of its own (its automation session keeps nothing).
+  const fresh = async (url, fn) => {
+    const tab = await browser.newPage({ width: 1280, height: 720 });
+    try {
+      await tab.goto(url);
+      return await tab.evaluate(fn);
+    } finally {
+      await tab.close();
+    }
+  };
+  return { fresh, page, close: () => browser.close() };
+}
+
+// The page's mark when the window is in the page, and the first paint with content (the window's
+// text is the first content either page paints); null for the paint where the engine reports
+// none within 5 s.
+function firstWindow() {
+  return Promise.all([
+    new Promise((resolve) => {
+      const mark = () => performance.getEntriesByName('first-window')[0];
+      if (mark()) resolve(mark().startTime);
+      else new PerformanceObserver(() => mark() && resolve(mark().startTime)).observe({ type: 'mark' });
+    }),
+    new Promise((resolve) => {
+      new PerformanceObserver((list) => {
+        const paint = list.getEntriesByName('first-contentful-paint')[0];
+        if (paint) resolve(paint.startTime);
+      }).observe({ type: 'paint', buffered: true });
+      setTimeout(() => resolve(null), 5000);
+    }),
+  ]);
+}
 
 // What the page sees of one cycle, recorded in the page itself: when each trusted click came,
 // and when a MutationObserver saw the product window shown and gone. The driver waits on a
@@ -69,75 +143,42 @@ function watchProduct() {
   }).observe(document.body, { childList: true, subtree: true, attributes: true });
 }
 
-async function run(number) {
-  const browser = await launch();
-  chromium = browser.version();
+async function run(engine, number) {
+  const { name, results } = engine;
+  const browser = await open(engine);
   try {
-    if (number === 0) {
-      say('Weighing both pages');
-      weight = {};
-      for (const w of who) weight[w] = await weighPage(browser, sites[w].url);
-    }
-    const firstWindow = async (w) => {
-      // Each load in a fresh context, so that nothing is cached or compiled already.
-      const context = await browser.newContext();
-      try {
-        const page = await context.newPage();
-        await page.goto(sites[w].url);
-        // The page's mark when the window is in the page, and the first paint with content
-        // (the window's text is the first content either page paints).
-        return await page.evaluate(() => Promise.all([
-          new Promise((resolve) => {
-            const mark = () => performance.getEntriesByName('first-window')[0];
-            if (mark()) resolve(mark().startTime);
-            else new PerformanceObserver(() => mark() && resolve(mark().startTime)).observe({ type: 'mark' });
-          }),
-          new Promise((resolve) => {
-            new PerformanceObserver((list) => {
-              const paint = list.getEntriesByName('first-contentful-paint')[0];
-              if (paint) resolve(paint.startTime);
-            }).observe({ type: 'paint', buffered: true });
-          }),
-        ]));
-      } finally {
-        await context.close();
-      }
-    };
-    say(`Run ${number + 1} of ${runs}: navigation to first window, ${loads} loads each`);
+    say(`Run ${number + 1} of ${runs}, ${name}: navigation to first window, ${loads} loads each`);
     const loadTimes = { ours: [], reference: [] };
     const paintTimes = { ours: [], reference: [] };
-    for (let i = 0; i < 2; i++) for (const w of who) await firstWindow(w);
+    for (let i = 0; i < 2; i++) for (const w of who) await browser.fresh(sites[w].url, firstWindow);
     for (let i = 0; i < loads; i++) {
       for (const w of who) {
-        const [shown, painted] = await firstWindow(w);
+        const [shown, painted] = await browser.fresh(sites[w].url, firstWindow);
         loadTimes[w].push(shown);
-        paintTimes[w].push(painted);
+        if (painted === null) engine.noFigure.firstPaint = 'the engine reported no first-contentful-paint';
+        else paintTimes[w].push(painted);
       }
     }
 
     const tabs = {};
     for (const w of who) {
-      const page = await (await browser.newContext({ viewport: { width: 1024, height: 768 } })).newPage();
+      const page = await browser.page();
       await page.goto(sites[w].url);
-      await page.waitForFunction(() => performance.getEntriesByName('first-window').length > 0);
+      await page.evaluate(firstWindow);
       await page.evaluate(watchProduct);
-      const main = page.getByRole('dialog', { name: 'FrmMain', exact: true });
-      const product = page.getByRole('dialog', { name: 'FrmProduct', exact: true });
-      const at = async (locator) => {
-        const b = await locator.boundingBox();
+      const at = async (role, label, within) => {
+        const [b] = await page.locate(role, label, within);
         return [b.x + b.width / 2, b.y + b.height / 2];
       };
-      const get = await at(main.getByRole('button', { name: '获取产品名称', exact: true }));
-      await page.mouse.click(...get);
-      await product.waitFor();
-      const done = await at(product.getByRole('button', { name: '确定', exact: true }));
-      await page.mouse.click(...done);
-      await product.waitFor({ state: 'detached' });
       const clickAndWait = async (point, what) => {
         await page.evaluate((w) => window.benchArm(w), what);
-        await page.mouse.click(...point);
+        await page.click(...point);
         await page.evaluate(() => window.benchPending);
       };
+      const get = await at('button', '获取产品名称', ['dialog', 'FrmMain']);
+      await clickAndWait(get, 'shown');
+      const done = await at('button', '确定', ['dialog', 'FrmProduct']);
+      await clickAndWait(done, 'gone');
       tabs[w] = async (n) => {
         await page.evaluate(() => { window.benchLog.length = 0; });
         const start = performance.now();
@@ -157,7 +198,7 @@ async function run(number) {
         return { cycle: wall, shown: took.shown / n, gone: took.gone / n };
       };
     }
-    say(`Run ${number + 1} of ${runs}: open-confirm cycles, ${batches} batches of ${cyclesPerBatch} each`);
+    say(`Run ${number + 1} of ${runs}, ${name}: open-confirm cycles, ${batches} batches of ${cyclesPerBatch} each`);
     const batchTimes = { cycle: { ours: [], reference: [] }, shown: { ours: [], reference: [] }, gone: { ours: [], reference: [] } };
     for (const w of who) await tabs[w](cyclesPerBatch);
     for (let i = 0; i < batches; i++) {
@@ -168,7 +209,7 @@ async function run(number) {
     }
     for (const w of who) {
       results.firstWindow[w].push(median(loadTimes[w]));
-      results.firstPaint[w].push(median(paintTimes[w]));
+      if (paintTimes[w].length) results.firstPaint[w].push(median(paintTimes[w]));
       for (const f of ['cycle', 'shown', 'gone']) results[f][w].push(median(batchTimes[f][w]));
     }
   } finally {
@@ -177,62 +218,111 @@ async function run(number) {
 }
 
 try {
-  for (let i = 0; i < runs; i++) await run(i);
+  // The weight is the same bytes in every engine: weighed once, in Chromium.
+  if (engines.some((e) => e.name === 'chromium')) {
+    say('Weighing both pages');
+    const browser = await launch();
+    try {
+      chromium = browser.version();
+      weight = {};
+      for (const w of who) weight[w] = await weighPage(browser, sites[w].url);
+    } finally {
+      await browser.close();
+    }
+  }
+  for (const e of engines) {
+    if (e.name === 'chromium') e.version = `Chromium ${chromium}`;
+    if (e.name === 'webkit') {
+      e.version = `WebKitGTK ${execFileSync('dpkg-query', ['-W', '-f', '${Version}', 'webkit2gtk-driver'], { encoding: 'utf8' })}`;
+    }
+  }
+  // Each run goes through every engine in turn. A run that fails is reported, and the others go on.
+  for (let i = 0; i < runs; i++) {
+    for (const e of engines) {
+      try {
+        await run(e, i);
+      } catch (error) {
+        e.failed.push(`run ${i + 1}: ${error.message.split('\n')[0]}`);
+        say(`Run ${i + 1} of ${runs}, ${e.name} failed: ${error.message}`);
+      }
+    }
+  }
 } finally {
   for (const s of Object.values(sites)) await s.close();
 }
 
 const kb = (bytes) => `${(bytes / 1024).toFixed(1)} KiB`;
 const ms = (v) => (v >= 1 ? `${v.toFixed(2)} ms` : `${(v * 1000).toFixed(0)} us`);
-const rows = [];
-const weightRow = (what, key) => rows.push(`| ${what} | ${kb(weight.ours[key])} | ${kb(weight.reference[key])} | ` +
-  `${(weight.ours[key] / weight.reference[key]).toFixed(2)} | – |`);
-weightRow('page weight: bytes of everything it loads, as stored', 'total');
-weightRow('page weight, gzipped (level 9), as a server sends it compressed', 'gzip');
-const row = (what, figure) => {
-  const { ours, reference } = results[figure];
-  const ratios = ours.map((v, i) => v / reference[i]);
-  rows.push(`| ${what} | ${ms(median(ours))} | ${ms(median(reference))} | ${median(ratios).toFixed(2)} | ` +
-    `${Math.min(...ratios).toFixed(2)} to ${Math.max(...ratios).toFixed(2)} |`);
-};
-row(`navigation to first window in the page (median of ${loads} loads a run)`, 'firstWindow');
-row('navigation to first window painted (first-contentful-paint)', 'firstPaint');
-row(`one open-confirm cycle, driver included (median of ${batches} batches of ${cyclesPerBatch} a run)`, 'cycle');
-row('the page\'s answer to a click on 获取产品名称: click to the product window shown', 'shown');
-row('the page\'s answer to a click on 确定: click to the product window gone', 'gone');
+const tables = [];
+for (const { name, version = name, results, noFigure, failed } of engines) {
+  const rows = [];
+  if (name === 'chromium') {
+    const weightRow = (what, key) => rows.push(`| ${what} | ${kb(weight.ours[key])} | ${kb(weight.reference[key])} | ` +
+      `${(weight.ours[key] / weight.reference[key]).toFixed(2)} | – |`);
+    weightRow('page weight: bytes of everything it loads, as stored', 'total');
+    weightRow('page weight, gzipped (level 9), as a server sends it compressed', 'gzip');
+  }
+  const row = (what, figure) => {
+    if (noFigure[figure]) {
+      rows.push(`| ${what} | – | – | no figure: ${noFigure[figure]} | – |`);
+      return;
+    }
+    const { ours, reference } = results[figure];
+    if (!ours.length) {
+      rows.push(`| ${what} | – | – | no figure: no run came through | – |`);
+      return;
+    }
+    const ratios = ours.map((v, i) => v / reference[i]);
+    rows.push(`| ${what} | ${ms(median(ours))} | ${ms(median(reference))} | ${median(ratios).toFixed(2)} | ` +
+      `${Math.min(...ratios).toFixed(2)} to ${Math.max(...ratios).toFixed(2)} |`);
+  };
+  row(`navigation to first window in the page (median of ${loads} loads a run)`, 'firstWindow');
+  row('navigation to first window painted (first-contentful-paint)', 'firstPaint');
+  row(`one open-confirm cycle, driver included (median of ${batches} batches of ${cyclesPerBatch} a run)`, 'cycle');
+  row('the page\'s answer to a click on 获取产品名称: click to the product window shown', 'shown');
+  row('the page\'s answer to a click on 确定: click to the product window gone', 'gone');
+  tables.push(`## ${version}`, '', '| measure | ours | reference | ours/reference | spread of the runs |',
+    '|---|---|---|---|---|', ...rows, '');
+  if (failed.length) tables.push(`Runs that failed (${failed.length} of ${runs}; the figures are the others'):`, '',
+    ...failed.map((f) => `- ${f}`), '');
+}
 
 const cpu = os.cpus()[0]?.model ?? 'unknown CPU';
 const report = [
   '# Web benchmarks',
   '',
-  `Chromium ${chromium}, headless; ${cpu}, ${os.cpus().length} cores, load ${os.loadavg()[0].toFixed(1)} ` +
-    'when the report was written. The reference (`bench/reference_web/`) is the same two windows written ' +
-    'straight on the DOM; both pages are served uncompressed from 127.0.0.1, each load in a fresh browser ' +
-    `context (nothing cached), the two measured in turn. ${runs} runs, each in a browser of its own: each time is ` +
-    'the median over the runs of each run\'s median, the ratio the median of the runs\' ratios, the spread ' +
-    'the lowest and highest of them. The machine is shared and noisy: read the ratios.',
+  `${engines.map((e) => e.version ?? e.name).join(', ')}; ${cpu}, ${os.cpus().length} cores, load ` +
+    `${os.loadavg()[0].toFixed(1)} when the report was written. The reference (\`bench/reference_web/\`) is the ` +
+    'same two windows written straight on the DOM; both pages are served uncompressed from 127.0.0.1, the two ' +
+    'measured in turn in the same browser. Each load is in a fresh browser context (Chromium) or user context ' +
+    '(Firefox), or in a MiniBrowser of its own (WebKit), so that nothing is cached or compiled. ' +
+    `${runs} runs, each in browsers of its own, going through the engines in turn: each time is the median over ` +
+    'the runs of each run\'s median, the ratio the median of the runs\' ratios, the spread the lowest and ' +
+    'highest of them. The machine is shared and noisy: read the ratios.',
   '',
-  '| measure | ours | reference | ours/reference | spread of the runs |',
-  '|---|---|---|---|---|',
-  ...rows,
-  '',
-  'What each page loads:',
-  '',
-  '| file | ours | reference |',
-  '|---|---|---|',
-  ...(() => {
-    const names = (w) => new Map(weight[w].files.map(([u, b, g]) => [new URL(u).pathname, `${b} (${g} gzipped)`]));
-    const ours = names('ours');
-    const ref = names('reference');
-    return [...new Set([...ours.keys(), ...ref.keys()])].map((n) =>
-      `| \`${n}\` | ${ours.has(n) ? ours.get(n) : ''} | ${ref.has(n) ? ref.get(n) : ''} |`);
-  })(),
-  '',
+  ...absent.map(([name, why]) => `Not measured in ${name}: ${why}.`),
+  ...(absent.length ? [''] : []),
+  ...tables,
+  ...(weight ? [
+    'What each page loads (weighed in Chromium; the bytes are the same in every engine):',
+    '',
+    '| file | ours | reference |',
+    '|---|---|---|',
+    ...(() => {
+      const names = (w) => new Map(weight[w].files.map(([u, b, g]) => [new URL(u).pathname, `${b} (${g} gzipped)`]));
+      const ours = names('ours');
+      const ref = names('reference');
+      return [...new Set([...ours.keys(), ...ref.keys()])].map((n) =>
+        `| \`${n}\` | ${ours.has(n) ? ours.get(n) : ''} | ${ref.has(n) ? ref.get(n) : ''} |`);
+    })(),
+    ''] : []),
   'The cycle is driven as a user drives it: a mouse click on 获取产品名称, waiting until the product ' +
     'window shows, a click on 确定, waiting until it is gone. The driver waits on a promise that a ' +
     'MutationObserver in the page resolves when it sees the change, so it does not poll; the cycle still ' +
     'holds the driver\'s time to send input and hear back, the same for both. The last two rows are what the ' +
-    'page itself took, from the trusted click event to the MutationObserver that saw the change.',
+    'page itself took, from the trusted click event to the MutationObserver that saw the change. WebKit ' +
+    'gives its clock and its events\' times in whole milliseconds: its answers are averages over the ' +
+    'cycles of a batch of such differences.',
 ];
 if (o.out) writeFileSync(o.out, report.join('\n') + '\n');
 console.log(report.join('\n'));

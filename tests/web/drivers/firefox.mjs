@@ -15,7 +15,7 @@ const STEPS = 6;  // the pointer's moves on its way in a drag
 
 const HERE = path.dirname(new URL(import.meta.url).pathname);
 
-function puppeteer() {
+export function puppeteer() {
   const require = createRequire(path.join(HERE, '../package.json'));
   try {
     return require('puppeteer-core');
@@ -30,14 +30,19 @@ export function missing() {
 
 // Firefox gives the focus (document.hasFocus) to one window of a browser at a time, and the
 // program takes keys only where the page has it: each page is a Firefox of its own, so that
-// pages can run side by side. Its tabs (openTab) share that Firefox, as tabs do.
-export async function launch() {
+// pages can run side by side. Its tabs (openTab) share that Firefox, as tabs do. prefs: Firefox
+// preferences for every Firefox started (the benchmark turns off the coarse clock).
+export function launchFirefox(prefs = {}) {
+  return puppeteer().launch({
+    browser: 'firefox', protocol: 'webDriverBiDi', executablePath: FIREFOX, headless: true, extraPrefsFirefox: prefs,
+  });
+}
+
+export async function launch({ prefs } = {}) {
   const running = new Set();
   return {
     async newPage({ width = 1024, height = 768, touch = false, scale = 1 } = {}) {
-      const browser = await puppeteer().launch({
-        browser: 'firefox', protocol: 'webDriverBiDi', executablePath: FIREFOX, headless: true,
-      });
+      const browser = await launchFirefox(prefs);
       running.add(browser);
       // (the tab that Firefox starts with never gets the focus; a new one does)
       const first = await browser.newPage();

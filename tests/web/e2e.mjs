@@ -11,11 +11,11 @@
 // error, console error or warning, failed request or HTTP error. Each engine is driven through
 // its module in drivers/ (see drivers/README.md); where an engine cannot do a step, the test is
 // skipped with the reason. Exit code 77 when the engine is not installed.
-import { after, before, describe, test } from 'node:test';
+import { describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
 import path from 'node:path';
-import { engineAndOptions, serve, walk } from './lib.mjs';
+import { browserAndSite, engineAndOptions, walk } from './lib.mjs';
 import {
   DONE, FIRST_TEXT, GET, MAIN, MAIN_EDIT, MEMO, OFFERED_NAME, PRODUCT, PRODUCT_EDIT, WORDS, eventually,
 } from './program.mjs';
@@ -55,19 +55,9 @@ const LAYOUT = {
   },
 };
 
-let browser;
-let site;
+const shared = browserAndSite(driver, options.site);
 
 const icon = readFileSync(options.icon);
-
-before(async () => {
-  site = await serve(options.site.map((s) => path.resolve(s)), { inject: driver.inject });
-  browser = await driver.launch();
-});
-after(async () => {
-  await browser?.close();
-  await site?.close();
-});
 
 // The test skips, saying why, where the engine cannot do what it needs.
 const unless = (what) => (driver.cannot[what] ? { skip: `${options.engine}: ${driver.cannot[what]}` } : {});
@@ -95,13 +85,13 @@ class App {
   }
 
   static async open(options) {
-    const app = new App(await browser.newPage(options));
+    const app = new App(await shared.browser.newPage(options));
     await app.load();
     return app;
   }
 
   async load() {
-    await this.page.goto(site.url);
+    await this.page.goto(shared.site.url);
     await this.firstWindow();
   }
 

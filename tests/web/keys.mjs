@@ -9,10 +9,10 @@
 //   node tests/web/keys.mjs [--engine chromium|firefox|webkit] --site build-web/site [--site MORE_ROOT]
 //
 // Exit code 77 when the engine is not installed.
-import { after, before, describe, test } from 'node:test';
+import { describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import path from 'node:path';
-import { engineAndOptions, serve } from './lib.mjs';
+import { browserAndSite, engineAndOptions } from './lib.mjs';
 import { GET, MAIN, MAIN_EDIT, MEMO, PRODUCT, PRODUCT_EDIT, WORDS, eventually } from './program.mjs';
 
 const HERE = path.dirname(new URL(import.meta.url).pathname);
@@ -24,16 +24,7 @@ const ROUNDS = 10;
 const SCANNED = '扫码';  // the start of each name: characters off the US keyboard
 const { close: CLOSE } = WORDS['zh-Hans'];
 
-let browser;
-let site;
-before(async () => {
-  site = await serve(options.site.map((s) => path.resolve(s)), { inject: driver.inject });
-  browser = await driver.launch();
-});
-after(async () => {
-  await browser?.close();
-  await site?.close();
-});
+const shared = browserAndSite(driver, options.site);
 
 // How the keys are sent: each of `keys` is a key's name (Tab, Space, Enter) or a string of
 // characters. The names start with characters off the US keyboard, which every engine's key
@@ -81,9 +72,9 @@ async function openProduct(page) {
 
 // Runs body on a fresh page of the program; fails on whatever the page reported meanwhile.
 async function withPage(body) {
-  const page = await browser.newPage({ width: 1024, height: 768 });
+  const page = await shared.browser.newPage({ width: 1024, height: 768 });
   try {
-    await page.goto(site.url);
+    await page.goto(shared.site.url);
     await eventually(async () => assert.ok(await page.evaluate(
       () => performance.getEntriesByName('first-window').length > 0), 'no window came up'), 15000);
     await body(page);

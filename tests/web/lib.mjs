@@ -3,12 +3,29 @@
 import { createServer } from 'node:http';
 import { createReadStream, existsSync, readFileSync, statSync } from 'node:fs';
 import { createRequire } from 'node:module';
+import { after, before } from 'node:test';
 import path from 'node:path';
 import { parseArgs } from 'node:util';
 import { gzipSync } from 'node:zlib';
 
 export const CHROMIUM = process.env.CHROMIUM || '/usr/bin/chromium';
 export const SKIP = 77;  // ctest's SKIP_RETURN_CODE
+
+// One server of `roots` and one browser of the engine for a whole test file: started before its
+// first test, ended after its last. Resolves nothing itself: read `.site` and `.browser` once
+// the tests run.
+export function browserAndSite(driver, roots) {
+  const shared = { site: null, browser: null };
+  before(async () => {
+    shared.site = await serve(roots.map((r) => path.resolve(r)), { inject: driver.inject });
+    shared.browser = await driver.launch();
+  });
+  after(async () => {
+    await shared.browser?.close();
+    await shared.site?.close();
+  });
+  return shared;
+}
 
 // A test's command line (--engine NAME, default chromium, and the options it names) and the
 // engine's driver from tests/web/drivers/; exits with SKIP when the engine is not installed.

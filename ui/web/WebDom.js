@@ -473,6 +473,7 @@ mergeInto(LibraryManager.library, {
       element.style.width = '';
       element.style.height = '';
       var box = element.getBoundingClientRect();
+      if (win) PDWin.learnSizes(win);
       element.style.width = width;
       element.style.height = height;
       size = PD.sizes[key] = [Math.ceil(box.width), Math.ceil(box.height)];

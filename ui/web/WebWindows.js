@@ -137,19 +137,45 @@ mergeInto(LibraryManager.library, {
       else PDWin.moveTo(win, parseFloat(win.style.left) || 0, parseFloat(win.style.top) || 0);
     },
 
+    // The page's size, kept until the page changes size (onPageResize).
+    page: null,
+    // The frame (border and title bar) is the same for every window: { width, height, least },
+    // least being the narrowest a window gets (its title bar's buttons). Known once, it lets a
+    // window be placed on show without the browser laying out the page first.
+    frame: null,
+
     pageSize: function() {
-      var root = document.documentElement;
-      return { width: root.clientWidth, height: root.clientHeight };
+      if (!PDWin.page) {
+        var root = document.documentElement;
+        PDWin.page = { width: root.clientWidth, height: root.clientHeight };
+      }
+      return PDWin.page;
     },
 
-    // The window's frame (border and title bar) and its client area, in CSS px.
+    // Called where the page's layout is up to date anyway (a window in the page just measured):
+    // takes the frame's and the page's sizes from it at no cost.
+    learnSizes: function(win) {
+      PDWin.pageSize();
+      if (PDWin.frame) return;
+      var client = win.pdClient, bar = win.pdBar;
+      var width = win.offsetWidth - client.offsetWidth;
+      var least = width + bar.offsetWidth - bar.querySelector('.pd-caption').offsetWidth;
+      PDWin.frame = { width: width, height: win.offsetHeight - client.offsetHeight, least: least };
+    },
+
+    // The window's frame (border and title bar) and its client area, in CSS px: the client's
+    // size as last set, where there is one.
     geometry: function(win) {
       var client = win.pdClient;
+      if (!PDWin.frame) PDWin.learnSizes(win);
+      var width = client.style.width ? parseFloat(client.style.width) : client.offsetWidth;
+      var height = client.style.height ? parseFloat(client.style.height) : client.offsetHeight;
+      var frame = PDWin.frame;
       return {
         left: parseFloat(win.style.left) || 0, top: parseFloat(win.style.top) || 0,
-        width: client.offsetWidth, height: client.offsetHeight,
-        frameWidth: win.offsetWidth - client.offsetWidth,
-        frameHeight: win.offsetHeight - client.offsetHeight,
+        width: width, height: height,
+        frameWidth: Math.max(width + frame.width, frame.least) - width,
+        frameHeight: frame.height,
       };
     },
 
@@ -224,6 +250,7 @@ mergeInto(LibraryManager.library, {
     },
 
     onPageResize: function() {
+      PDWin.page = null;
       document.querySelectorAll('.pd-window').forEach(function(win) {
         if (win.pdNormal) PDWin.fill(win);
         else PDWin.moveTo(win, parseFloat(win.style.left) || 0, parseFloat(win.style.top) || 0);

@@ -44,19 +44,10 @@ mergeInto(LibraryManager.library, {
       '.pd-maximized .pd-maximize::before{width:8px;height:8px;left:14px;top:7px;' +
       'border-width:1px 1px 0 0}' +
       '.pd-maximized .pd-maximize::after{display:block;width:8px;height:8px;left:12px;top:9px}' +
-      '.pd-grip{position:absolute;z-index:2;touch-action:none}' +
-      '.pd-maximized .pd-grip{display:none}' +
-      '.pd-grip-n,.pd-grip-s{left:6px;right:6px;height:5px;cursor:ns-resize}' +
-      '.pd-grip-e,.pd-grip-w{top:6px;bottom:6px;width:5px;cursor:ew-resize}' +
-      '.pd-grip-n{top:-1px}.pd-grip-s{bottom:-1px}.pd-grip-e{right:-1px}.pd-grip-w{left:-1px}' +
-      '.pd-grip-nw,.pd-grip-ne,.pd-grip-sw,.pd-grip-se{width:8px;height:8px}' +
-      '.pd-grip-nw{left:-1px;top:-1px;cursor:nwse-resize}' +
-      '.pd-grip-se{right:-1px;bottom:-1px;cursor:nwse-resize}' +
-      '.pd-grip-ne{right:-1px;top:-1px;cursor:nesw-resize}' +
-      '.pd-grip-sw{left:-1px;bottom:-1px;cursor:nesw-resize}' +
-      // A finger needs more than a mouse: the corner that sizes takes a thumb.
-      '@media (pointer:coarse){.pd-grip-e,.pd-grip-w{width:12px}.pd-grip-n,.pd-grip-s{height:10px}' +
-      '.pd-grip-se{width:24px;height:24px}}' +
+      // The band of the frame that sizes the window: one element over the window's edges,
+      // shaped as a ring (see ring), so that presses inside it reach the window's content.
+      '.pd-frame{position:absolute;inset:-1px;z-index:2;touch-action:none}' +
+      '.pd-maximized>.pd-frame{display:none}' +
       '.pd-menu{position:absolute;left:0;top:26px;z-index:3;min-width:160px;padding:2px;' +
       'background:Canvas;color:CanvasText;border:1px solid #7a7a7a;' +
       'box-shadow:2px 4px 12px rgba(0,0,0,.3);font:12px system-ui,sans-serif}' +
@@ -76,11 +67,51 @@ mergeInto(LibraryManager.library, {
       '.pd-menu [role=menuitem]:focus{outline:2px solid HighlightText;outline-offset:-3px}' +
       '.pd-window.pd-keymove{outline-color:Highlight}}',
 
+    // The frame's band and its corners, in CSS px from the window's outer edge: a finger
+    // needs more than a mouse, and the corner that sizes takes a thumb.
+    bands: {
+      fine: { band: 5, nw: 8, ne: 8, sw: 8, se: 8 },
+      coarse: { band: 12, nw: 12, ne: 12, sw: 12, se: 24 },
+    },
+    coarse: null,
+    cursors: { n: 'ns-resize', s: 'ns-resize', e: 'ew-resize', w: 'ew-resize',
+               nw: 'nwse-resize', se: 'nwse-resize', ne: 'nesw-resize', sw: 'nesw-resize' },
+
+    // The ring of the frame's band as a clip-path, whose inside (with the corners cut out of
+    // it) takes no presses.
+    ring: function(b) {
+      var x = function(n) { return n + 'px'; };
+      var far = function(n) { return 'calc(100% - ' + n + 'px)'; };
+      var hole = [[x(b.nw), x(b.band)], [far(b.ne), x(b.band)], [far(b.ne), x(b.ne)],
+                  [far(b.band), x(b.ne)], [far(b.band), far(b.se)], [far(b.se), far(b.se)],
+                  [far(b.se), far(b.band)], [x(b.sw), far(b.band)], [x(b.sw), far(b.sw)],
+                  [x(b.band), far(b.sw)], [x(b.band), x(b.nw)], [x(b.nw), x(b.nw)], [x(b.nw), x(b.band)]];
+      return 'polygon(evenodd,0 0,100% 0,100% 100%,0 100%,0 0,' +
+          hole.map(function(p) { return p.join(' '); }).join(',') + ')';
+    },
+
+    // Which edge or corner of the window a point of its frame's band is on.
+    edgeAt: function(frame, event) {
+      var b = PDWin.coarse.matches ? PDWin.bands.coarse : PDWin.bands.fine;
+      var r = frame.getBoundingClientRect();
+      var x = event.clientX - r.left, y = event.clientY - r.top;
+      var right = r.width - x, bottom = r.height - y;
+      if (x < b.nw && y < b.nw) return 'nw';
+      if (right <= b.ne && y < b.ne) return 'ne';
+      if (x < b.sw && bottom <= b.sw) return 'sw';
+      if (right <= b.se && bottom <= b.se) return 'se';
+      if (y < b.band) return 'n';
+      if (bottom <= b.band) return 's';
+      return x < b.band ? 'w' : 'e';
+    },
+
     init: function() {
       if (PDWin.ready) return;
       PDWin.ready = true;
+      PDWin.coarse = window.matchMedia('(pointer:coarse)');
       var style = document.createElement('style');
-      style.textContent = PDWin.css;
+      style.textContent = PDWin.css + '.pd-frame{clip-path:' + PDWin.ring(PDWin.bands.fine) + '}' +
+          '@media (pointer:coarse){.pd-frame{clip-path:' + PDWin.ring(PDWin.bands.coarse) + '}}';
       document.head.appendChild(style);
       // Capture, ahead of the controls: Alt+Space is not the Space that clicks a button.
       window.addEventListener('keydown', PDWin.onKey, true);
@@ -94,7 +125,8 @@ mergeInto(LibraryManager.library, {
       return /^zh-(hant|tw|hk|mo)/.test(lang) ? PDWin.words['zh-Hant'] : PDWin.words['zh-Hans'];
     },
 
-    // Called by createForm: the maximise box beside the close box, the names, the grips.
+    // Called by createForm: the maximise box beside the close box, the names, the band of the
+    // frame that sizes the window.
     decorate: function(win, bar, close) {
       PDWin.init();
       var words = PDWin.wordsFor();
@@ -109,13 +141,17 @@ mergeInto(LibraryManager.library, {
       close.setAttribute('aria-label', words.close);
       win.pdMaximize = maximize;
       win.pdBar = bar;
-      ['n', 's', 'e', 'w', 'nw', 'ne', 'sw', 'se'].forEach(function(edge) {
-        var grip = document.createElement('div');
-        grip.className = 'pd-grip pd-grip-' + edge;
-        grip.pdEdge = edge;
-        grip.addEventListener('pointerdown', function(event) { PDWin.startDrag(event, win, edge, grip); });
-        win.appendChild(grip);
+      var frame = document.createElement('div');
+      frame.className = 'pd-frame';
+      frame.addEventListener('pointermove', function(event) {
+        if (event.buttons) return;
+        var cursor = PDWin.cursors[PDWin.edgeAt(frame, event)];
+        if (frame.pdCursor !== cursor) frame.style.cursor = frame.pdCursor = cursor;
       });
+      frame.addEventListener('pointerdown', function(event) {
+        PDWin.startDrag(event, win, PDWin.edgeAt(frame, event), frame);
+      });
+      win.appendChild(frame);
       bar.addEventListener('pointerdown', function(event) {
         if (event.target.closest('button')) return;
         PDWin.onBarPress(event, win, bar);

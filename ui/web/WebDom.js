@@ -149,8 +149,8 @@ mergeInto(LibraryManager.library, {
       return parts.join('');
     },
 
-    // A window goes into the page when it first shows (or is first measured), built whole;
-    // hidden again and losing a control, it leaves the page as one node.
+    // A window goes into the page when it shows (or is first measured), built whole, and
+    // leaves it as one node when it hides.
     attach: function(win) {
       if (win.isConnected) return;
       if (PD.boxes.length && !win.inert) {
@@ -486,6 +486,7 @@ mergeInto(LibraryManager.library, {
   pd_show: function(id, shown) {
     var win = PD.nodes[id];
     if (shown) PD.attach(win);
+    else win.remove();
     win.classList.toggle('pd-hidden', !shown);
     PDWin.shown(win, !!shown);
     if (!shown) {

@@ -224,11 +224,14 @@ void WebFormPeer::BeginModal(const std::vector<TFormPeer*>& others)
 
 void WebFormPeer::EndModal(const std::vector<TFormPeer*>& others)
 {
+    // Out of the page first, the focus with it, and only then the others' inert changed: the
+    // browser then works out the styles of the page once, when the focus moves on, and not
+    // also for taking the focus away from a window it has to restyle.
+    Hide();
+    pd_set_modal(FId, 0);
     for (TFormPeer* other : others)
         if (auto* element = dynamic_cast<WebElement*>(other))
             pd_set_inert(element->Id(), 0);
-    pd_set_modal(FId, 0);
-    Hide();
 }
 
 void WebFormPeer::SetTabOrder(const std::vector<TControlPeer*>& order)

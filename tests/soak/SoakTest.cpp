@@ -187,12 +187,13 @@ protected:
     int FClickedBack = 0;
     int FClickedAgain = 0;
 
-    // Resident memory and native objects after the warm-up against the end.
+    // Resident memory and native objects after the warm-up against the end: no more at the end.
+    // Fewer is no leak: a window that hid since may have left the window system (the page).
     static void ExpectNothingHeld(const soak::TUsage& before, const soak::TUsage& after)
     {
-        EXPECT_EQ(after.NativeWindows, before.NativeWindows);
-        EXPECT_EQ(after.UserObjects, before.UserObjects);
-        EXPECT_EQ(after.GdiObjects, before.GdiObjects);
+        EXPECT_LE(after.NativeWindows, before.NativeWindows);
+        EXPECT_LE(after.UserObjects, before.UserObjects);
+        EXPECT_LE(after.GdiObjects, before.GdiObjects);
         if (kMeasureMemory && before.ResidentKb >= 0) {
             EXPECT_LT(after.ResidentKb - before.ResidentKb, kGrowthKb)
                 << "resident " << before.ResidentKb << " kB after the warm-up, " << after.ResidentKb

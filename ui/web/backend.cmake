@@ -13,6 +13,11 @@ set(web_dir ${CMAKE_SOURCE_DIR}/ui/web)
 # leaves catching them out.
 add_compile_options(-fexceptions)
 add_link_options(-fexceptions)
+# Emscripten 3.1.6 turns the compiler's inlining off at -Os and -Oz (INLINING_LIMIT), which
+# leaves every accessor of the standard library an out-of-line call: hundreds more functions
+# for the browser to compile on the way to the first window, and slower code everywhere.
+# Inlining as clang's -Os does is both smaller and quicker.
+add_compile_options(-sINLINING_LIMIT=0)
 
 # GoogleTest for this build (tests/CMakeLists.txt adds it from /usr/src/googletest): the
 # program has one thread.

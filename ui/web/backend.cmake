@@ -59,7 +59,8 @@ endfunction()
 # Asyncify's instrumentation comes last there, and a second round shrinks what it added.
 set(asyncify_only ${web_dir}/asyncify-only.txt)
 find_program(PRODUCTDEMO_WASM_OPT wasm-opt NO_CMAKE_FIND_ROOT_PATH REQUIRED)
-# Emscripten leaves the library's names as written; Debian's terser shortens them.
+# Emscripten leaves the library's names as written; Debian's terser shortens them, the
+# script's own top-level names too: the page shares nothing with it but Module.
 find_program(PRODUCTDEMO_TERSER terser NO_CMAKE_FIND_ROOT_PATH REQUIRED)
 function(productdemo_site target site)
   set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${site} OUTPUT_NAME ProductDemo)
@@ -78,8 +79,8 @@ function(productdemo_site target site)
     COMMAND ${PRODUCTDEMO_WASM_OPT} -Oz --enable-mutable-globals --enable-sign-ext
             ${site}/ProductDemo.wasm -o ${site}/ProductDemo.wasm
     COMMAND ${CMAKE_COMMAND} -E env NODE_PATH=/usr/share/nodejs
-            ${PRODUCTDEMO_TERSER} ${site}/ProductDemo.js --compress --mangle --ecma 2017
-            -o ${site}/ProductDemo.js
+            ${PRODUCTDEMO_TERSER} ${site}/ProductDemo.js --compress passes=2,toplevel
+            --mangle toplevel,reserved=[Module] --ecma 2017 -o ${site}/ProductDemo.js
     COMMAND /usr/bin/python3 ${web_dir}/make_page.py ${PRODUCTDEMO_TERSER} ${web_dir}/index.html
             ${site}/index.html
     VERBATIM)

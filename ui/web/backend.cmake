@@ -60,7 +60,9 @@ endfunction()
 set(asyncify_only ${web_dir}/asyncify-only.txt)
 find_program(PRODUCTDEMO_WASM_OPT wasm-opt NO_CMAKE_FIND_ROOT_PATH REQUIRED)
 # Emscripten leaves the library's names as written; Debian's terser shortens them, the
-# script's own top-level names too: the page shares nothing with it but Module.
+# script's own top-level names too: the page shares nothing with it but Module. The comment
+# on the first line tells Chromium that the script runs most of its functions as it starts:
+# it compiles them with the script, while the script arrives, and not one by one on first call.
 find_program(PRODUCTDEMO_TERSER terser NO_CMAKE_FIND_ROOT_PATH REQUIRED)
 function(productdemo_site target site)
   set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${site} OUTPUT_NAME ProductDemo)
@@ -80,7 +82,8 @@ function(productdemo_site target site)
             ${site}/ProductDemo.wasm -o ${site}/ProductDemo.wasm
     COMMAND ${CMAKE_COMMAND} -E env NODE_PATH=/usr/share/nodejs
             ${PRODUCTDEMO_TERSER} ${site}/ProductDemo.js --compress passes=2,toplevel
-            --mangle toplevel,reserved=[Module] --ecma 2017 -o ${site}/ProductDemo.js
+            --mangle toplevel,reserved=[Module] --ecma 2017
+            "--format=preamble='//# allFunctionsCalledOnLoad'" -o ${site}/ProductDemo.js
     COMMAND /usr/bin/python3 ${web_dir}/make_page.py ${PRODUCTDEMO_TERSER} ${web_dir}/index.html
             ${site}/index.html
     VERBATIM)

@@ -286,7 +286,8 @@ mergeInto(LibraryManager.library, {
     },
 
     onPageResize: function() {
-      PDWin.page = null;
+      // A zoom changes how borders round, so the frame is measured again too.
+      PDWin.page = PDWin.frame = null;
       document.querySelectorAll('.pd-window').forEach(function(win) {
         if (win.pdNormal) PDWin.fill(win);
         else PDWin.moveTo(win, parseFloat(win.style.left) || 0, parseFloat(win.style.top) || 0);

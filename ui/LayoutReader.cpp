@@ -50,7 +50,9 @@ public:
     explicit TLexer(std::string_view text) : FText(text) { Next(); }
 
     TToken Kind = TToken::End;
-    std::string Word;  // identifier (dots included), symbol, or the integer's digits
+    // Identifier (dots included), symbol, or the integer's digits: a view of the text, which
+    // outlives the lexer.
+    std::string_view Word;
     String Text;       // a string's value
     std::int64_t Value = 0;
     int Line = 1;
@@ -59,7 +61,7 @@ public:
     {
         SkipBlanks();
         Line = FLine;
-        Word.clear();
+        Word = {};
         Text.clear();
         if (FPos >= FText.size()) {
             Kind = TToken::End;
@@ -73,13 +75,13 @@ public:
         } else if (c == '\'' || c == '#') {
             ReadString();
         } else if (c == '-' && FPos + 1 < FText.size() && IsDigit(FText[FPos + 1])) {
-            ++FPos;
+            const std::size_t sign = FPos++;
             ReadInteger();
             Value = -Value;
-            Word = "-" + Word;
+            Word = FText.substr(sign, FPos - sign);
         } else if (std::string_view("=:[](),+").find(c) != std::string_view::npos) {
             Kind = TToken::Symbol;
-            Word = std::string(1, c);
+            Word = FText.substr(FPos, 1);
             ++FPos;
         } else {
             throw TReadError{FLine,
@@ -131,7 +133,7 @@ private:
                (IsIdentPart(FText[FPos]) ||
                 (FText[FPos] == '.' && FPos + 1 < FText.size() && IsIdentStart(FText[FPos + 1]))))
             ++FPos;
-        Word = std::string(FText.substr(start, FPos - start));
+        Word = FText.substr(start, FPos - start);
     }
 
     void ReadInteger()
@@ -145,7 +147,7 @@ private:
             Value = Value * 10 + (FText[FPos] - '0');
             ++FPos;
         }
-        Word = std::string(FText.substr(start, FPos - start));
+        Word = FText.substr(start, FPos - start);
         if (FPos < FText.size() && IsIdentPart(FText[FPos]))
             throw TReadError{FLine, "malformed number " +
                                         Quote(Printable(FText.substr(start, FPos - start + 1)))};
@@ -163,21 +165,24 @@ private:
         }
     }
 
-    // A quoted run, in UTF-8; '' stands for one quote. It ends on its own line.
+    // A quoted run, in UTF-8; '' stands for one quote. It ends on its own line. Taken a run
+    // between quotes at a time.
     std::string ReadQuoted()
     {
         std::string utf8;
         ++FPos;
         for (;;) {
-            if (FPos >= FText.size() || FText[FPos] == '\n' || FText[FPos] == '\r')
+            const std::size_t end = FText.find_first_of("'\n\r", FPos);
+            if (end == std::string_view::npos || FText[end] != '\'') {
+                FPos = std::min(end, FText.size());
                 throw TReadError{FLine, "unterminated string"};
-            if (FText[FPos] != '\'') {
-                utf8 += FText[FPos++];
-            } else if (FPos + 1 < FText.size() && FText[FPos + 1] == '\'') {
+            }
+            utf8.append(FText.substr(FPos, end - FPos));
+            FPos = end + 1;
+            if (FPos < FText.size() && FText[FPos] == '\'') {
                 utf8 += '\'';
-                FPos += 2;
-            } else {
                 ++FPos;
+            } else {
                 return utf8;
             }
         }
@@ -285,7 +290,7 @@ private:
 
     void ParseBody(int depth)
     {
-        std::set<std::string> written;
+        std::set<std::string_view> written;  // views of the text
         for (;;) {
             if (Lex().Kind == TToken::Identifier && Lex().Word == "end") {
                 Lex().Next();
@@ -303,7 +308,7 @@ private:
             property.Kind = TLayoutStep::TKind::Property;
             property.Line = Lex().Line;
             property.Name = Lex().Word;
-            property.Repeated = !written.insert(property.Name).second;
+            property.Repeated = !written.insert(Lex().Word).second;
             Lex().Next();
             ExpectSymbol("=");
             // Pushed before the value is read: a property unknown to its class is reported
@@ -434,7 +439,7 @@ private:
         if (Lex().Kind != TToken::Identifier || Lex().Word.find('.') != std::string::npos)
             throw TReadError{Lex().Line,
                              "expected " + std::string(what) + ", found " + Lex().Describe()};
-        std::string word = Lex().Word;
+        std::string word(Lex().Word);
         Lex().Next();
         return word;
     }

@@ -121,6 +121,8 @@ TEST(LayoutReader, RefusesBadLayoutsNamingTheLineAndTheName)
         {"object Sample TSample\nend\n", "1: expected ':'"},
         {"object Sample: TOther\nend\n", "1: the layout is for 'TOther', not for 'TSample'"},
         {head + "  Caption = 'open\nend\n", "2: unterminated string"},
+        {head + "  Caption = 'open", "2: unterminated string"},
+        {head + "  Caption = 'it''", "2: unterminated string"},
         {head + "  Bogus = 1\n" + children + "end\n", "2: unknown property 'Bogus' of 'TSample'"},
         {head + "  Caption = 12\n" + children + "end\n", "2: TSample.Caption: expected a string"},
         {head + "  ClientWidth = 'wide'\n" + children + "end\n",

@@ -53,7 +53,7 @@ public:
     // Identifier (dots included), symbol, or the integer's digits: a view of the text, which
     // outlives the lexer.
     std::string_view Word;
-    String Text;       // a string's value
+    String Text;  // a string's value
     std::int64_t Value = 0;
     int Line = 1;
 

@@ -41,6 +41,16 @@ char16_t* PutUtf16(char16_t* out, char32_t c)
     return out;
 }
 
+// Cuts the buffer to the text written; a long text that took far less than its buffer gives
+// the rest back, so that a string kept for long holds no more than it needs.
+template <typename Text>
+void Trim(Text& text, std::size_t length)
+{
+    text.resize(length);
+    if (text.capacity() > 256 && text.capacity() > 2 * length)
+        text.shrink_to_fit();
+}
+
 }  // namespace
 
 std::string ToUtf8(std::u16string_view text)
@@ -59,7 +69,7 @@ std::string ToUtf8(std::u16string_view text)
         }
         end = PutUtf8(end, c);
     }
-    out.resize(static_cast<std::size_t>(end - out.data()));
+    Trim(out, static_cast<std::size_t>(end - out.data()));
     return out;
 }
 
@@ -105,7 +115,7 @@ String FromUtf8(std::string_view text)
         end = PutUtf16(end, valid ? c : kReplacement);
         i += valid ? length : taken;
     }
-    out.resize(static_cast<std::size_t>(end - out.data()));
+    Trim(out, static_cast<std::size_t>(end - out.data()));
     return out;
 }
 

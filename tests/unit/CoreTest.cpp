@@ -42,6 +42,26 @@ TEST(Text, ReplacesWhatCannotBeConverted)
     EXPECT_EQ(ui::ToUtf8(ui::String(1, u'\xDC00')), "\xEF\xBF\xBD");
 }
 
+// A long text converts whole, and the result holds about what it needs: the conversion's
+// buffer is sized for the longest result (three bytes for each UTF-16 unit, a unit for each
+// byte), and a name typed to 100,000 characters must not keep three times that.
+TEST(Text, ConvertsLongTextsIntoStringsOfTheirSize)
+{
+    const ui::String ascii(100000, u'a');
+    const std::string asciiUtf8 = ui::ToUtf8(ascii);
+    EXPECT_EQ(asciiUtf8, std::string(100000, 'a'));
+    EXPECT_LE(asciiUtf8.capacity(), 2 * asciiUtf8.size());
+
+    ui::String chinese;
+    for (int i = 0; i < 30000; ++i)
+        chinese += u"数😀";
+    const std::string chineseUtf8 = ui::ToUtf8(chinese);
+    EXPECT_EQ(chineseUtf8.size(), 30000u * 7);
+    const ui::String back = ui::FromUtf8(chineseUtf8);
+    EXPECT_EQ(back, chinese);
+    EXPECT_LE(back.capacity(), 2 * back.size());
+}
+
 struct Target {
     std::vector<ui::String> got;
     void Take(ui::String AValue) { got.push_back(AValue); }

@@ -56,7 +56,7 @@ TEST(Text, ConvertsLongTextsIntoStringsOfTheirSize)
     for (int i = 0; i < 30000; ++i)
         chinese += u"数😀";
     const std::string chineseUtf8 = ui::ToUtf8(chinese);
-    EXPECT_EQ(chineseUtf8.size(), 30000u * 7);
+    EXPECT_EQ(chineseUtf8.size(), 30000U * 7);
     const ui::String back = ui::FromUtf8(chineseUtf8);
     EXPECT_EQ(back, chinese);
     EXPECT_LE(back.capacity(), 2 * back.size());

@@ -165,8 +165,8 @@ private:
         }
     }
 
-    // A quoted run, in UTF-8; '' stands for one quote. It ends on its own line. Taken a run
-    // between quotes at a time.
+    // A quoted run, in UTF-8; '' stands for one quote. It ends on its own line. Copied a
+    // stretch between quotes at a time.
     std::string ReadQuoted()
     {
         std::string utf8;

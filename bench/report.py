@@ -70,6 +70,40 @@ def callgrind_pairs(name, scale=1.0):
     return found
 
 
+def callgrind_events(path):
+    """The totals of a run under the cache model, by event (Ir, I1mr, ...), and its caches."""
+    events, totals, caches = None, None, {}
+    if not os.path.exists(path):
+        return None, caches
+    with open(path) as f:
+        for line in f:
+            if line.startswith("events:"):
+                events = line.split()[1:]
+            elif line.startswith("totals:") and events:
+                totals = dict(zip(events, (int(v) for v in line.split()[1:])))
+            elif line.startswith("desc: ") and " cache: " in line:
+                level, _, geometry = line[len("desc: "):].partition(" cache: ")
+                caches[level] = geometry.strip()
+    return totals, caches
+
+
+def miss_pairs(name, events, scale=1.0):
+    """[(ours, ref)] of the sum of `events` over the pairs of cache-model runs."""
+    found = []
+    for path in sorted(glob.glob(os.path.join(results, "callgrind", name, "ours.*.out.1"))):
+        o, _ = callgrind_events(path)
+        r, _ = callgrind_events(path.replace("/ours.", "/ref."))
+        if o and r and all(e in o and e in r for e in events):
+            found.append((sum(o[e] for e in events) * scale, sum(r[e] for e in events) * scale))
+    return found
+
+
+def last_level_cache(name):
+    for path in sorted(glob.glob(os.path.join(results, "callgrind", name, "ours.*.out.1"))):
+        return callgrind_events(path)[1].get("LL", "")
+    return ""
+
+
 def fmt(value, unit):
     if value is None:
         return "n/a"
@@ -81,6 +115,8 @@ def fmt(value, unit):
         return f"{value / 1024:.1f} MiB" if value >= 1024 else f"{value:.0f} KiB"
     if unit == "B":
         return f"{value:,.0f} B"
+    if unit == "count":
+        return f"{value / 1e3:.1f} k"
     return str(value)
 
 
@@ -153,6 +189,11 @@ linux = HEADER + [
     row(f"one open-confirm cycle on X11, wall-clock (each run the median of 10 batches of "
         f"{x11_cycles // 10})", run_pairs("cycles-x11", "cycle_ns_median", 1e-9), "s",
         TARGET_LINUX_CYCLE),
+    row("one open-confirm cycle offscreen, first-level cache misses (callgrind's model)",
+        miss_pairs("cycles-cache", ["I1mr", "D1mr", "D1mw"], 1 / cycles), "count"),
+    row(f"one open-confirm cycle offscreen, misses of an L2 as this machine's "
+        f"({last_level_cache('cycles-cache') or 'not measured'}; callgrind's model)",
+        miss_pairs("cycles-cache", ["ILmr", "DLmr", "DLmw"], 1 / cycles), "count"),
 ]
 
 

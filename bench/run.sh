@@ -108,6 +108,16 @@ export QT_QPA_PLATFORM=offscreen
 cg startup-offscreen 1 startup
 cg_options=(--instr-atstart=no)
 cg cycles-offscreen 1 cycles --cycles "$cycles"
+# The same cycles through callgrind's model of the caches, its last level given the size of
+# this machine's second level (one core's): what a cycle's code and data miss there, where the
+# wall-clock pays for it and the instruction count does not show it.
+l2=/sys/devices/system/cpu/cpu0/cache/index2
+if [ -r "$l2/size" ] && [ -r "$l2/ways_of_associativity" ] && [ -r "$l2/coherency_line_size" ]; then
+  say "Cache misses under callgrind's model, an L2 of $(cat "$l2/size") ($cycles cycles offscreen)"
+  cg_options=(--instr-atstart=no --cache-sim=yes
+              "--LL=$(numfmt --from=iec "$(cat "$l2/size")"),$(cat "$l2/ways_of_associativity"),$(cat "$l2/coherency_line_size")")
+  cg cycles-cache 1 cycles --cycles "$cycles"
+fi
 export QT_QPA_PLATFORM=xcb
 
 # The Windows programs under Wine, when the Win32 build has them.

@@ -60,11 +60,12 @@ def callgrind_total(path):
     return None
 
 
-def callgrind_pairs(name, scale=1.0):
+def callgrind_pairs(name, scale=1.0, value=callgrind_total):
+    """[(ours, ref)] of `value` of each pair of callgrind files in callgrind/NAME/."""
     found = []
     for path in sorted(glob.glob(os.path.join(results, "callgrind", name, "ours.*.out.1"))):
-        o = callgrind_total(path)
-        r = callgrind_total(path.replace("/ours.", "/ref."))
+        o = value(path)
+        r = value(path.replace("/ours.", "/ref."))
         if o and r:
             found.append((o * scale, r * scale))
     return found
@@ -89,13 +90,12 @@ def callgrind_events(path):
 
 def miss_pairs(name, events, scale=1.0):
     """[(ours, ref)] of the sum of `events` over the pairs of cache-model runs."""
-    found = []
-    for path in sorted(glob.glob(os.path.join(results, "callgrind", name, "ours.*.out.1"))):
-        o, _ = callgrind_events(path)
-        r, _ = callgrind_events(path.replace("/ours.", "/ref."))
-        if o and r and all(e in o and e in r for e in events):
-            found.append((sum(o[e] for e in events) * scale, sum(r[e] for e in events) * scale))
-    return found
+    def misses(path):
+        totals, _ = callgrind_events(path)
+        if totals and all(e in totals for e in events):
+            return sum(totals[e] for e in events)
+        return None
+    return callgrind_pairs(name, scale, misses)
 
 
 def last_level_cache(name):

@@ -9,7 +9,7 @@
 #   WINE_RUN_DPI      the screen's density, 96 unless set
 #   WINE_RUN_CACHE    where the prepared prefixes are kept, ~/.cache/productdemo-wine unless set
 #
-# The Windows build names it as its emulator (cmake/Win32.cmake), so ctest runs every test
+# The Windows build names it as its emulator (ui/win32/backend.cmake), so ctest runs every test
 # program through it and tests can run side by side.
 set -u
 

@@ -5,8 +5,16 @@
 
 namespace ui {
 
-// Named system colours, as layouts store them.
-enum class TColor { clBtnFace, clWindow, clWindowText, clBtnText };
+// Named system colours, as layouts store them; each backend draws them in its system's own.
+enum class TColor {
+    clBtnFace,
+    clWindow,
+    clWindowText,
+    clBtnText,
+    clGrayText,
+    clHighlight,
+    clHighlightText
+};
 
 enum class TFontStyle { Bold = 1, Italic = 2, Underline = 4, StrikeOut = 8 };
 

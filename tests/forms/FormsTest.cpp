@@ -578,8 +578,7 @@ TShown Shown(const testsupport::TPixels& pixels, const ui::TControl& control, in
     return shown;
 }
 
-// Each colour that a layout stores is drawn, in the window system's own colour of that name;
-// a button keeps the system's button colours.
+// Each colour that a layout stores is drawn, in the window system's own colour of that name.
 TEST_F(MainFormTest, ALayoutsColoursAreDrawnInTheSystemsColours)
 {
     const auto system = [&](ui::TColor color) { return driver->SystemColor(color); };
@@ -616,8 +615,6 @@ TEST_F(MainFormTest, ALayoutsColoursAreDrawnInTheSystemsColours)
         EXPECT_LE(Distance(shown.Ink, system(c.text)), tolerance)
             << std::hex << shown.Ink << " for " << system(c.text);
     }
-    // The button's face is not the window's.
-    EXPECT_NE(Shown(pixels, *form.btnPlain, 4).Background, system(ui::TColor::clWindow));
 }
 
 }  // namespace

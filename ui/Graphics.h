@@ -24,8 +24,10 @@ struct TFontSpec {
     String Name = u"Tahoma";
     int Height = -11;
     TColor Color = TColor::clWindowText;
-    int Styles = 0;   // TFontStyle bits
-    int Charset = 1;  // DEFAULT_CHARSET
+    int Styles = 0;  // TFontStyle bits
+    // DEFAULT_CHARSET. GDI picks a face that covers the character set; Qt and the browser
+    // pick one for each character's script, which is what the character set asks for there.
+    int Charset = 1;
 };
 
 }  // namespace ui

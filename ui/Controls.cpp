@@ -37,6 +37,8 @@ void TControl::SetParent(TWinControl* parent)
     FParent->InsertControl(this);
     if (FParentFont)
         InheritFont(FParent->Font());
+    if (FParentColor)
+        InheritColor(FParent->Color());
     if (TCustomForm* form = ParentForm(); form != nullptr && form->HandleAllocated()) {
         CreatePeer(*form->FormPeer());
         PeersReady();
@@ -120,6 +122,29 @@ void TControl::InheritFont(const TFontSpec& font)
     FontChanged();
 }
 
+void TControl::SetColor(TColor value)
+{
+    FParentColor = false;
+    FColor = value;
+    ColorChanged();
+}
+
+void TControl::ColorChanged()
+{
+    if (TControlPeer* peer = Peer())
+        peer->SetColor(FColor);
+    if (TWinControl* self = AsWinControl())
+        for (TControl* child : self->FControls)
+            if (child->FParentColor)
+                child->InheritColor(FColor);
+}
+
+void TControl::InheritColor(TColor color)
+{
+    FColor = color;
+    ColorChanged();
+}
+
 void TControl::Click()
 {
     if (OnClick.Assigned())
@@ -154,6 +179,7 @@ void TControl::DestroyPeer()
 void TControl::AssignPeerState()
 {
     FControlPeer->SetFont(FFont);
+    FControlPeer->SetColor(FColor);
     FControlPeer->SetText(FText);
     FControlPeer->SetBounds(FLeft, FTop, FWidth, FHeight);
     FControlPeer->SetEnabled(FEnabled);
@@ -326,7 +352,15 @@ void TCustomForm::AssignPeerState()
 {
     FFormPeer->SetCaption(FText);
     FFormPeer->SetClientSize(Width(), Height());
+    FFormPeer->SetColor(Color());
     FFormPeer->SetEnabled(Enabled());
+}
+
+void TCustomForm::ColorChanged()
+{
+    if (TFormPeer* window = FormPeer())
+        window->SetColor(Color());
+    TWinControl::ColorChanged();
 }
 
 void TCustomForm::BoundsChanged()
@@ -347,6 +381,9 @@ TColor ColorByName(const std::string& name)
         {"clWindow", TColor::clWindow},
         {"clWindowText", TColor::clWindowText},
         {"clBtnText", TColor::clBtnText},
+        {"clGrayText", TColor::clGrayText},
+        {"clHighlight", TColor::clHighlight},
+        {"clHighlightText", TColor::clHighlightText},
     };
     for (const auto& [colorName, color] : colors)
         if (name == colorName)
@@ -388,11 +425,6 @@ int CharsetByName(const TLayoutValue& value)
     throw ELayoutError(u"unknown charset '" + FromUtf8(value.AsIdentifier()) + u"'");
 }
 
-TColor Color(const TLayoutValue& value)
-{
-    return ColorByName(value.AsIdentifier());
-}
-
 String FontName(const TLayoutValue& value)
 {
     if (value.AsString().empty() || value.AsString().size() > 31)
@@ -418,6 +450,11 @@ void FontProperty(TComponent& target, const TLayoutValue& value, const TLayoutTa
 }
 }  // namespace
 
+TColor Color(const TLayoutValue& value)
+{
+    return ColorByName(value.AsIdentifier());
+}
+
 std::vector<TPropertyInfo> Control()
 {
     return {
@@ -433,7 +470,6 @@ std::vector<TPropertyInfo> Control()
         {"Font.Height", FontProperty<&TFontSpec::Height, Integer<-4096, 4096>>},
         {"Font.Name", FontProperty<&TFontSpec::Name, FontName>},
         {"Font.Style", FontProperty<&TFontSpec::Styles, FontStyles>},
-        {"OnClick", Property<&TControl::OnClick, &TLayoutValue::AsHandler>},
     };
 }
 

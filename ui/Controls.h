@@ -58,7 +58,9 @@ public:
     // Passes a changed font to the peer and to the children that follow this control's font.
     void FontChanged();
     TColor Color() const { return FColor; }
-    void SetColor(TColor value) { FColor = value; }
+    // Setting the colour makes the control stop following its parent's.
+    void SetColor(TColor value);
+    bool ParentColor() const { return FParentColor; }
 
     TNotifyEvent OnClick;
     // Runs OnClick when assigned.
@@ -92,12 +94,15 @@ protected:
     void AdoptPeer(std::unique_ptr<TPeer> peer) { FPeer = std::move(peer); }
     // The bounds changed, or were scaled.
     virtual void BoundsChanged() {}
+    // Passes a changed colour to the peer and to the children that follow this control's.
+    virtual void ColorChanged();
 
     String FText;
 
 private:
     friend class TWinControl;
     void InheritFont(const TFontSpec& font);
+    void InheritColor(TColor color);
 
     TWinControl* FParent = nullptr;
     int FLeft = 0;
@@ -107,6 +112,7 @@ private:
     bool FVisible = true;
     bool FEnabled = true;
     bool FParentFont = true;
+    bool FParentColor = true;
     TColor FColor = TColor::clBtnFace;
     TFontSpec FFont;
     std::unique_ptr<TPeer> FPeer;
@@ -189,6 +195,7 @@ protected:
     }
     void AssignPeerState() override;
     void BoundsChanged() override;
+    void ColorChanged() override;
 
 private:
     TFormPeer* FFormPeer = nullptr;
@@ -198,6 +205,8 @@ private:
 namespace LayoutProps {
 std::vector<TPropertyInfo> Control();
 std::vector<TPropertyInfo> WinControl();
+// A colour by its name, for the classes that take only some of them.
+TColor Color(const TLayoutValue& value);
 }  // namespace LayoutProps
 
 int MulDiv(int value, int m, int d);

@@ -183,6 +183,16 @@ void TForm::ControlRemoved(TControl* control)
         FFocusedControl = nullptr;
 }
 
+namespace {
+// A form is hidden until the program shows it (Show, ShowModal): a layout may say so only.
+void FormVisible(TComponent& /*target*/, const TLayoutValue& value, const TLayoutTarget& /*form*/)
+{
+    if (value.AsBoolean())
+        throw ELayoutError(
+            u"a form is shown by the program (Show or ShowModal), not by its layout");
+}
+}  // namespace
+
 const TClassInfo& TForm::StaticClass()
 {
     static const TClassInfo info(
@@ -192,7 +202,11 @@ const TClassInfo& TForm::StaticClass()
             {"ClientWidth", Property<&TForm::SetClientWidth, Integer<1, 1 << 16>>},
             {"ClientHeight", Property<&TForm::SetClientHeight, Integer<1, 1 << 16>>},
             {"PixelsPerInch", Property<&TForm::SetPixelsPerInch, Integer<24, 2400>>},
+            {"Visible", FormVisible},
             // Kept by the layouts for the designer's sake; they change nothing at run time.
+            // The window system places a form's window, so its designed place is one of them.
+            {"Left", Ignored<Integer<-(1 << 20), 1 << 20>>},
+            {"Top", Ignored<Integer<-(1 << 20), 1 << 20>>},
             {"OldCreateOrder", Ignored<&TLayoutValue::AsBoolean>},
             {"TextHeight", Ignored<Integer<0, 4096>>},
         });

@@ -5,8 +5,16 @@
 
 namespace ui {
 
-// Named system colours, as layouts store them.
-enum class TColor { clBtnFace, clWindow, clWindowText, clBtnText };
+// Named system colours, as layouts store them; each backend draws them in its system's own.
+enum class TColor {
+    clBtnFace,
+    clWindow,
+    clWindowText,
+    clBtnText,
+    clGrayText,
+    clHighlight,
+    clHighlightText
+};
 
 enum class TFontStyle { Bold = 1, Italic = 2, Underline = 4, StrikeOut = 8 };
 
@@ -16,8 +24,10 @@ struct TFontSpec {
     String Name = u"Tahoma";
     int Height = -11;
     TColor Color = TColor::clWindowText;
-    int Styles = 0;   // TFontStyle bits
-    int Charset = 1;  // DEFAULT_CHARSET
+    int Styles = 0;  // TFontStyle bits
+    // DEFAULT_CHARSET. GDI picks a face that covers the character set; Qt and the browser
+    // pick one for each character's script, which is what the character set asks for there.
+    int Charset = 1;
 };
 
 }  // namespace ui

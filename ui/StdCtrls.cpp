@@ -25,6 +25,26 @@ struct TRegistration {
 };
 const TRegistration registration;
 
+// A button is drawn in the system's button colours, as a themed button is on every system:
+// a layout may name those, and is refused any other.
+void ButtonColor(TComponent& target, const TLayoutValue& value, const TLayoutTarget& /*form*/)
+{
+    if (LayoutProps::Color(value) != TColor::clBtnFace)
+        throw ELayoutError(u"a button is drawn in the system's button face colour (clBtnFace)");
+    static_cast<TControl&>(target).SetColor(TColor::clBtnFace);
+}
+
+void ButtonFontColor(TComponent& target, const TLayoutValue& value, const TLayoutTarget& /*form*/)
+{
+    const TColor color = LayoutProps::Color(value);
+    if (color != TColor::clBtnText && color != TColor::clWindowText)
+        throw ELayoutError(
+            u"a button's text is drawn in the system's button text colour (clBtnText)");
+    auto& control = static_cast<TControl&>(target);
+    control.FontForWrite().Color = color;
+    control.FontChanged();
+}
+
 String JoinLines(const std::vector<String>& lines)
 {
     String text;
@@ -92,6 +112,7 @@ const TClassInfo& TLabel::StaticClass()
 TEdit::TEdit(TComponent* AOwner) : TWinControl(AOwner)
 {
     SetTabStop(true);
+    SetColor(TColor::clWindow);
 }
 
 String TEdit::Text() const
@@ -188,6 +209,7 @@ const TClassInfo& TEdit::StaticClass()
 TButton::TButton(TComponent* AOwner) : TWinControl(AOwner)
 {
     SetTabStop(true);
+    SetColor(TColor::clBtnFace);
 }
 
 void TButton::KeyDown(TKey key)
@@ -209,6 +231,10 @@ const TClassInfo& TButton::StaticClass()
         "TButton", &TWinControl::StaticClass(),
         {
             {"Caption", Property<&TButton::SetCaption, &TLayoutValue::AsString>},
+            {"Color", ButtonColor},
+            {"Font.Color", ButtonFontColor},
+            // Only a button reports clicks on every backend.
+            {"OnClick", Property<&TButton::OnClick, &TLayoutValue::AsHandler>},
         },
         &Make<TButton>);
     return info;
@@ -219,6 +245,7 @@ const TClassInfo& TButton::StaticClass()
 TMemo::TMemo(TComponent* AOwner) : TWinControl(AOwner)
 {
     SetTabStop(true);
+    SetColor(TColor::clWindow);
 }
 
 String TMemo::Text() const

@@ -56,7 +56,10 @@ public:
     virtual void SetBounds(int left, int top, int width, int height) = 0;
     virtual void SetText(const String& text) = 0;
     virtual String Text() const = 0;
+    // The text's colour comes with the font; this is the control's background. A control
+    // whose kind the system draws in its own colours (a button) keeps them.
     virtual void SetFont(const TFontSpec& font) = 0;
+    virtual void SetColor(TColor color) = 0;
     virtual void SetVisible(bool visible) = 0;
     virtual void SetEnabled(bool enabled) = 0;
     virtual void SetTabStop(bool tabStop) = 0;
@@ -83,6 +86,8 @@ class TFormPeer : public TPeer {
 public:
     virtual void SetCaption(const String& caption) = 0;
     virtual void SetClientSize(int width, int height) = 0;
+    // The client area's background.
+    virtual void SetColor(TColor color) = 0;
     // A disabled window takes no input.
     virtual void SetEnabled(bool enabled) = 0;
     // Normal and Maximized also activate the window; Minimized does not.

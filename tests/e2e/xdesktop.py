@@ -115,6 +115,7 @@ class Display:
         self.env.update(QT_QPA_PLATFORM="xcb", XDG_RUNTIME_DIR=runtime)
         self.mapped = {}  # character: the spare key it was put on (make_typable)
         self.spare = None  # the keys that the keyboard map left empty
+        self.copies = 0  # copy_text's calls, each with a marker of its own
 
     def close(self):
         if self.session.poll() is None:
@@ -271,11 +272,15 @@ class Display:
         focused control, with keys alone. Fails when nothing arrives on the clipboard: then
         nothing with a text had the focus.
         """
-        marker = "<nothing copied yet>"
-        # xclip stays behind to serve the text until the program takes the clipboard over
+        self.copies += 1
+        marker = f"<nothing copied yet, {self.copies}>"
+        # xclip stays behind to serve the text until the program takes the clipboard over. It
+        # forks and returns before its child owns the clipboard: until the marker reads back,
+        # the child may still take the clipboard after the program's Ctrl+C.
         subprocess.run(["xclip", "-selection", "clipboard", "-i"], env=self.env, input=marker,
                        text=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
                        timeout=WAIT, check=True)
+        wait_for(lambda: self.clipboard() == marker, "xclip holds the clipboard")
         if window is not None:
             self.wait_active(window)
         if edit is not None:

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <map>
 #include <memory>
 #include <stdexcept>
 
@@ -473,6 +474,146 @@ TEST_F(ProductFormTest, FailingSubscriberIsReportedAndTheWindowStays)
             EXPECT_TRUE(seen->ErrorIcon);
             EXPECT_TRUE(seen->OkButtonOnly);
         }
+    }
+}
+
+// --- Colours
+
+// A layout in other colours than the program's: the window's background and text colour,
+// which a label follows, and a label and an edit with colours of their own. The button takes
+// the focus, so that no selection is drawn in the edit.
+constexpr std::string_view kColourLayout = R"(object ColourForm: TColourForm
+  Caption = 'Colours'
+  ClientWidth = 220
+  ClientHeight = 150
+  Color = clWindow
+  Font.Color = clGrayText
+  Font.Height = -16
+  Font.Name = 'Tahoma'
+  object lblFollows: TLabel
+    Left = 8
+    Top = 8
+    Caption = 'HHHH'
+  end
+  object lblOwn: TLabel
+    Left = 8
+    Top = 40
+    Caption = 'HHHH'
+    Color = clHighlight
+    Font.Color = clHighlightText
+  end
+  object edtOwn: TEdit
+    Left = 8
+    Top = 72
+    Width = 120
+    Height = 26
+    Color = clHighlight
+    Font.Color = clHighlightText
+    TabOrder = 1
+    Text = 'HHHH'
+  end
+  object btnPlain: TButton
+    Left = 140
+    Top = 110
+    Width = 72
+    Height = 30
+    Caption = 'OK'
+    TabOrder = 0
+  end
+end
+)";
+
+class TColourForm : public ui::TForm {
+public:
+    ui::TLabel* lblFollows = nullptr;
+    ui::TLabel* lblOwn = nullptr;
+    ui::TEdit* edtOwn = nullptr;
+    ui::TButton* btnPlain = nullptr;
+
+    TColourForm() : ui::TForm(nullptr)
+    {
+        static const ui::TPublished published = ui::TPublished("TColourForm")
+                                                    .Field("lblFollows", &TColourForm::lblFollows)
+                                                    .Field("lblOwn", &TColourForm::lblOwn)
+                                                    .Field("edtOwn", &TColourForm::edtOwn)
+                                                    .Field("btnPlain", &TColourForm::btnPlain);
+        ReadLayout(published, "colours.form", kColourLayout);
+    }
+};
+
+// How far apart two colours are: the sum of their channels' differences.
+int Distance(std::uint32_t a, std::uint32_t b)
+{
+    int sum = 0;
+    for (int shift = 0; shift < 24; shift += 8)
+        sum +=
+            std::abs(static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF));
+    return sum;
+}
+
+// What a control's area shows: its most frequent colour, the background, and the one farthest
+// from it, the text's ink.
+struct TShown {
+    std::uint32_t Background = 0;
+    std::uint32_t Ink = 0;
+};
+
+TShown Shown(const testsupport::TPixels& pixels, const ui::TControl& control, int inset)
+{
+    std::map<std::uint32_t, int> counts;
+    for (int y = control.Top() + inset; y < control.Top() + control.Height() - inset; ++y)
+        for (int x = control.Left() + inset; x < control.Left() + control.Width() - inset; ++x)
+            ++counts[pixels.At(x, y)];
+    TShown shown;
+    int most = 0;
+    for (const auto& [color, count] : counts)
+        if (count > most) {
+            most = count;
+            shown.Background = color;
+        }
+    shown.Ink = shown.Background;
+    for (const auto& [color, count] : counts)
+        if (Distance(color, shown.Background) > Distance(shown.Ink, shown.Background))
+            shown.Ink = color;
+    return shown;
+}
+
+// Each colour that a layout stores is drawn, in the window system's own colour of that name.
+TEST_F(MainFormTest, ALayoutsColoursAreDrawnInTheSystemsColours)
+{
+    const auto system = [&](ui::TColor color) { return driver->SystemColor(color); };
+    // Otherwise the pixels could not tell the colours apart.
+    ASSERT_GT(Distance(system(ui::TColor::clGrayText), system(ui::TColor::clWindowText)), 120);
+    ASSERT_GT(Distance(system(ui::TColor::clWindow), system(ui::TColor::clBtnFace)), 20);
+    ASSERT_GT(Distance(system(ui::TColor::clHighlight), system(ui::TColor::clHighlightText)), 120);
+
+    TColourForm form;
+    form.Show();
+    RunUntil([&] { return form.FormPeer()->Active() && form.btnPlain->Focused(); });
+    const testsupport::TPixels pixels = driver->Capture(form);
+    ASSERT_EQ(pixels.Width, form.ClientWidth());
+    ASSERT_EQ(pixels.Height, form.ClientHeight());
+
+    // The window's own background, where no control is.
+    EXPECT_EQ(pixels.At(form.ClientWidth() - 4, 4), system(ui::TColor::clWindow));
+    EXPECT_EQ(pixels.At(4, form.ClientHeight() - 4), system(ui::TColor::clWindow));
+    const int tolerance = 60;  // the ink of a stem, smoothed at its edges
+    struct Case {
+        const char* name;
+        const ui::TControl& control;
+        int inset;  // the edit's border is the system's
+        ui::TColor background;
+        ui::TColor text;
+    };
+    for (const Case& c :
+         {Case{"lblFollows", *form.lblFollows, 0, ui::TColor::clWindow, ui::TColor::clGrayText},
+          Case{"lblOwn", *form.lblOwn, 0, ui::TColor::clHighlight, ui::TColor::clHighlightText},
+          Case{"edtOwn", *form.edtOwn, 3, ui::TColor::clHighlight, ui::TColor::clHighlightText}}) {
+        SCOPED_TRACE(c.name);
+        const TShown shown = Shown(pixels, c.control, c.inset);
+        EXPECT_EQ(shown.Background, system(c.background));
+        EXPECT_LE(Distance(shown.Ink, system(c.text)), tolerance)
+            << std::hex << shown.Ink << " for " << system(c.text);
     }
 }
 

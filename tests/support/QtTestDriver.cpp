@@ -1,6 +1,7 @@
 // The test driver on Qt: input enters through QWindowSystemInterface (QTest's window
 // overloads), the same path as the window system's, so Qt's modality rules apply.
 #include <QApplication>
+#include <QImage>
 #include <QInputMethodEvent>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -126,6 +127,36 @@ public:
                window->parentWidget() == ownerWindow && window->isWindow() &&
                (window->windowHandle() == nullptr ||
                 window->windowHandle()->transientParent() == ownerWindow->windowHandle());
+    }
+
+    TPixels Capture(ui::TForm& form) override
+    {
+        // As the widget paints itself: offscreen Qt has no screen to read back.
+        const QImage image = WidgetOf(form)->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        TPixels pixels{image.width(), image.height(), {}};
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                pixels.Rgb.push_back(image.pixel(x, y) & 0xFFFFFFU);
+        return pixels;
+    }
+
+    // The roles of the style's palette that Qt's Windows theme fills from these colours.
+    std::uint32_t SystemColor(ui::TColor color) override
+    {
+        const QPalette palette = QApplication::palette();
+        const auto rgb = [&](QPalette::ColorGroup group, QPalette::ColorRole role) {
+            return static_cast<std::uint32_t>(palette.color(group, role).rgb() & 0xFFFFFFU);
+        };
+        switch (color) {
+        case ui::TColor::clBtnFace: return rgb(QPalette::Active, QPalette::Window);
+        case ui::TColor::clWindow: return rgb(QPalette::Active, QPalette::Base);
+        case ui::TColor::clWindowText: return rgb(QPalette::Active, QPalette::WindowText);
+        case ui::TColor::clBtnText: return rgb(QPalette::Active, QPalette::ButtonText);
+        case ui::TColor::clGrayText: return rgb(QPalette::Disabled, QPalette::Text);
+        case ui::TColor::clHighlight: return rgb(QPalette::Active, QPalette::Highlight);
+        case ui::TColor::clHighlightText: return rgb(QPalette::Active, QPalette::HighlightedText);
+        }
+        return 0;
     }
 
 private:

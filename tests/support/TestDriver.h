@@ -3,9 +3,11 @@
 // a handler.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "ui/Forms.h"
 #include "ui/StdCtrls.h"
@@ -17,6 +19,18 @@ struct TErrorBox {
     ui::String Text;
     bool ErrorIcon = false;
     bool OkButtonOnly = false;
+};
+
+// What the screen shows of a window, 0xRRGGBB for each pixel, row by row.
+struct TPixels {
+    int Width = 0;
+    int Height = 0;
+    std::vector<std::uint32_t> Rgb;
+    std::uint32_t At(int x, int y) const
+    {
+        return Rgb.at(static_cast<std::size_t>(y) * static_cast<std::size_t>(Width) +
+                      static_cast<std::size_t>(x));
+    }
 };
 
 class TTestDriver {
@@ -49,6 +63,12 @@ public:
     virtual void DismissErrorBox() = 0;
     // Whether the window shows, carries a taskbar entry, and belongs to `owner`.
     virtual bool IsOwnedBy(ui::TForm& form, ui::TForm& owner) = 0;
+
+    // The form's client area as the screen shows it, in the backend's pixels; the form is
+    // shown and painted.
+    virtual TPixels Capture(ui::TForm& form) = 0;
+    // The colour that the window system has for a named system colour, 0xRRGGBB.
+    virtual std::uint32_t SystemColor(ui::TColor color) = 0;
 };
 
 // Made by the backend the test is linked with.

@@ -5,6 +5,8 @@
 #include <emscripten/emscripten.h>
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "tests/support/TestDriver.h"
 #include "ui/web/WebPeers.h"
 #include "ui/web/WebString.h"
@@ -22,7 +24,13 @@ EM_JS(void, pdt_start,
           var element = target ? PD.nodes[target] : null;
           if (element && where == 1)
               element = element.pdClose || element.pdOk;
-          if (element && where == 2) {
+          if (element && where == 4) {
+              var area = element.querySelector(".pd-client").getBoundingClientRect();
+              args.x = area.left;
+              args.y = area.top;
+              args.width = area.width;
+              args.height = area.height;
+          } else if (element && where == 2) {
               var client = element.querySelector(".pd-client").getBoundingClientRect();
               args.x = client.left + 4;
               args.y = client.top + 4;
@@ -49,6 +57,25 @@ EM_JS(int, pdt_result_length, (const char* field), {
 EM_JS(void, pdt_result_copy, (char16_t* out), {
     for (var i = 0; i < PD.testText.length; i++)
         HEAPU16[(out >> 1) + i] = PD.testText.charCodeAt(i);
+});
+
+// A CSS system colour as the page draws it over its canvas, 0xRRGGBB: Chromium's Highlight,
+// for one, is translucent.
+EM_JS(int, pdt_system_color, (const char* name), {
+    var rgba = function(color) {
+        var probe = document.createElement("span");
+        probe.style.color = color;
+        document.body.appendChild(probe);
+        var parts = getComputedStyle(probe).color.replace(/[^0-9.,]/g, "").split(",").map(Number);
+        probe.remove();
+        return parts.length > 3 ? parts : parts.concat([1]);
+    };
+    var color = rgba(UTF8ToString(name));
+    var canvas = rgba("Canvas");
+    var value = 0;
+    for (var i = 0; i < 3; i++)
+        value = value * 256 + Math.round(color[i] * color[3] + canvas[i] * (1 - color[3]));
+    return value;
 });
 
 EM_JS(int, pdt_error_box, (), {
@@ -86,6 +113,7 @@ constexpr int kCentre = 0;
 constexpr int kCloseButton = 1;
 constexpr int kClientCorner = 2;
 constexpr int kBesideTheWindows = 3;
+constexpr int kClientArea = 4;
 
 int IdOf(const ui::TControl& control)
 {
@@ -161,6 +189,36 @@ public:
     bool IsOwnedBy(ui::TForm& form, ui::TForm& owner) override
     {
         return pdt_owned_by(IdOf(form), IdOf(owner)) != 0;
+    }
+
+    TPixels Capture(ui::TForm& form) override
+    {
+        // The runner's screenshot of the client area, as hex digits, six for each pixel.
+        TPixels pixels;
+        if (!Run("capture", IdOf(form), kClientArea))
+            return pixels;
+        pixels.Width = std::stoi(ui::ToUtf8(ResultField("width")));
+        pixels.Height = std::stoi(ui::ToUtf8(ResultField("height")));
+        const std::string hex = ui::ToUtf8(ResultField("pixels"));
+        for (std::size_t i = 0; i + 6 <= hex.size(); i += 6)
+            pixels.Rgb.push_back(
+                static_cast<std::uint32_t>(std::stoul(hex.substr(i, 6), nullptr, 16)));
+        return pixels;
+    }
+
+    std::uint32_t SystemColor(ui::TColor color) override
+    {
+        const char* name = "CanvasText";
+        switch (color) {
+        case ui::TColor::clBtnFace: name = "ButtonFace"; break;
+        case ui::TColor::clWindow: name = "Canvas"; break;
+        case ui::TColor::clWindowText: name = "CanvasText"; break;
+        case ui::TColor::clBtnText: name = "ButtonText"; break;
+        case ui::TColor::clGrayText: name = "GrayText"; break;
+        case ui::TColor::clHighlight: name = "Highlight"; break;
+        case ui::TColor::clHighlightText: name = "HighlightText"; break;
+        }
+        return static_cast<std::uint32_t>(pdt_system_color(name));
     }
 
 private:

@@ -11,6 +11,7 @@ import { createRequire } from 'node:module';
 
 const require = createRequire(new URL('../web/package.json', import.meta.url));
 const { chromium } = require('playwright-core');
+const { PNG } = require('playwright-core/lib/utilsBundle');
 
 const [program, ...programArgs] = process.argv.slice(2);
 if (!program) {
@@ -81,6 +82,8 @@ try {
       case 'key': await page.keyboard.press(input.text); return {};
       case 'type': await page.keyboard.insertText(input.text); return {};
       case 'errorBox': return errorBox(await cdp.send('Accessibility.getFullAXTree'));
+      case 'capture': return capture(await page.screenshot({
+        clip: { x: input.x, y: input.y, width: input.width, height: input.height } }));
       default: throw new Error(`no action ${input.action}`);
     }
   };
@@ -146,4 +149,13 @@ function errorBox({ nodes }) {
     errorIcon: inside.some((node) => ['image', 'img'].includes(value(node.role)) && value(node.name) === 'Error'),
     buttons: buttons.join(','),
   };
+}
+
+// A screenshot's pixels, six hex digits each, row by row.
+function capture(png) {
+  const { width, height, data } = PNG.sync.read(png);
+  let pixels = '';
+  for (let i = 0; i < data.length; i += 4)
+    pixels += ((data[i] << 16) | (data[i + 1] << 8) | data[i + 2]).toString(16).padStart(6, '0');
+  return { width, height, pixels };
 }

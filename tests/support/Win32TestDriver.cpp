@@ -262,6 +262,58 @@ public:
                (GetWindowLongPtrW(window, GWL_EXSTYLE) & WS_EX_APPWINDOW) == 0;
     }
 
+    TPixels Capture(ui::TForm& form) override
+    {
+        // What GDI has on screen of the client area, once the window has painted.
+        HWND window = WindowOf(form);
+        RedrawWindow(window, nullptr, nullptr,
+                     RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+        RECT client;
+        GetClientRect(window, &client);
+        TPixels pixels{client.right, client.bottom, {}};
+        HDC screen = GetDC(window);
+        HDC memory = CreateCompatibleDC(screen);
+        BITMAPINFO info{};
+        info.bmiHeader.biSize = sizeof(info.bmiHeader);
+        info.bmiHeader.biWidth = pixels.Width;
+        info.bmiHeader.biHeight = -pixels.Height;  // top row first
+        info.bmiHeader.biPlanes = 1;
+        info.bmiHeader.biBitCount = 32;
+        info.bmiHeader.biCompression = BI_RGB;
+        void* bits = nullptr;
+        HBITMAP bitmap = CreateDIBSection(memory, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+        HGDIOBJ previous = SelectObject(memory, bitmap);
+        BitBlt(memory, 0, 0, pixels.Width, pixels.Height, screen, 0, 0, SRCCOPY);
+        GdiFlush();
+        const auto* row = static_cast<const std::uint32_t*>(bits);
+        pixels.Rgb.assign(row, row + static_cast<std::size_t>(pixels.Width) *
+                                         static_cast<std::size_t>(pixels.Height));
+        for (std::uint32_t& pixel : pixels.Rgb)
+            pixel &= 0xFFFFFFU;  // 32-bit DIBs hold 0x00RRGGBB
+        SelectObject(memory, previous);
+        DeleteObject(bitmap);
+        DeleteDC(memory);
+        ReleaseDC(window, screen);
+        return pixels;
+    }
+
+    std::uint32_t SystemColor(ui::TColor color) override
+    {
+        int index = COLOR_WINDOWTEXT;
+        switch (color) {
+        case ui::TColor::clBtnFace: index = COLOR_BTNFACE; break;
+        case ui::TColor::clWindow: index = COLOR_WINDOW; break;
+        case ui::TColor::clWindowText: index = COLOR_WINDOWTEXT; break;
+        case ui::TColor::clBtnText: index = COLOR_BTNTEXT; break;
+        case ui::TColor::clGrayText: index = COLOR_GRAYTEXT; break;
+        case ui::TColor::clHighlight: index = COLOR_HIGHLIGHT; break;
+        case ui::TColor::clHighlightText: index = COLOR_HIGHLIGHTTEXT; break;
+        }
+        const COLORREF value = GetSysColor(index);  // 0x00BBGGRR
+        return (static_cast<std::uint32_t>(GetRValue(value)) << 16) |
+               (static_cast<std::uint32_t>(GetGValue(value)) << 8) | GetBValue(value);
+    }
+
 private:
     // Runs the action itself, not through the application's dispatch: a test's failure must
     // reach the test, not an error box. An exception cannot unwind through DispatchMessage

@@ -209,3 +209,27 @@ TEST(FocusLabel, IsTheLabelThatStandsBeforeTheEdit)
         EXPECT_EQ(target->FocusLabel(), c.expected < 0 ? nullptr : labels[c.expected]);
     }
 }
+
+// A label shows its parent's colour, also when that changes, until it is given its own; an
+// edit has its own from the start.
+TEST(Colour, AControlFollowsItsParentsColourUntilItHasItsOwn)
+{
+    ui::TWinControl parent(nullptr);
+    parent.SetColor(ui::TColor::clWindow);
+    auto* label = new ui::TLabel(&parent);
+    label->SetParent(&parent);
+    auto* edit = new ui::TEdit(&parent);
+    edit->SetParent(&parent);
+    EXPECT_EQ(label->Color(), ui::TColor::clWindow);
+    EXPECT_TRUE(label->ParentColor());
+    EXPECT_FALSE(edit->ParentColor());
+
+    parent.SetColor(ui::TColor::clHighlight);
+    EXPECT_EQ(label->Color(), ui::TColor::clHighlight);
+    EXPECT_EQ(edit->Color(), ui::TColor::clWindow);
+
+    label->SetColor(ui::TColor::clBtnFace);
+    parent.SetColor(ui::TColor::clWindow);
+    EXPECT_EQ(label->Color(), ui::TColor::clBtnFace);
+    EXPECT_FALSE(label->ParentColor());
+}

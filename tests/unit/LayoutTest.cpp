@@ -60,6 +60,8 @@ constexpr std::string_view kGood = R"(object Sample: TSample
   Font.Height = -11
   Font.Name = 'Tahoma'
   Font.Style = [fsBold, fsItalic]
+  Font.Color = clGrayText
+  Color = clWindow
   // a comment
   object edtName: TEdit
     Left = -5
@@ -69,10 +71,12 @@ constexpr std::string_view kGood = R"(object Sample: TSample
   end
   object btnGo: TButton
     Caption = '确定'
+    Font.Color = clBtnText
     OnClick = btnGoClick
     TabOrder = 0
   end
   object memNotes: TMemo
+    Color = clHighlight
     Lines = (
       'one'
       ''
@@ -96,8 +100,15 @@ TEST(LayoutReader, ReadsEveryKindOfValue)
     EXPECT_EQ(form.edtName->Left(), -5);
     EXPECT_EQ(form.edtName->Parent(), &form);
     EXPECT_EQ(form.edtName->Owner(), &form);
-    // Children follow the form's font unless they set their own.
+    // Children follow the form's font unless they set their own; an edit has a colour of
+    // its own from the start, a button its own text colour once set.
     EXPECT_EQ(form.edtName->Font().Height, -11);
+    EXPECT_EQ(form.Color(), ui::TColor::clWindow);
+    EXPECT_EQ(form.edtName->Font().Color, ui::TColor::clGrayText);
+    EXPECT_EQ(form.btnGo->Font().Color, ui::TColor::clBtnText);
+    EXPECT_EQ(form.memNotes->Color(), ui::TColor::clHighlight);
+    EXPECT_EQ(form.edtName->Color(), ui::TColor::clWindow);
+    EXPECT_FALSE(form.edtName->ParentColor());
     EXPECT_EQ(form.btnGo->Caption(), u"确定");
     EXPECT_EQ(form.btnGo->TabOrder(), 0);
     EXPECT_EQ(form.edtName->TabOrder(), 1);
@@ -135,8 +146,16 @@ TEST(LayoutReader, RefusesBadLayoutsNamingTheLineAndTheName)
          "2: unknown field 'edtOther' in 'TSample'"},
         {head + "  object edtName: TButton\n  end\nend\n",
          "2: the field 'edtName' is a 'TEdit', not a 'TButton'"},
-        {head + "  object edtName: TEdit\n    OnClick = btnGoClik\n  end\nend\n",
-         "3: TEdit.OnClick: unknown handler 'btnGoClik' in 'TSample'"},
+        {head + "  object btnGo: TButton\n    OnClick = btnGoClik\n  end\nend\n",
+         "3: TButton.OnClick: unknown handler 'btnGoClik' in 'TSample'"},
+        // What no backend would show is refused rather than kept and dropped.
+        {head + "  object edtName: TEdit\n    OnClick = btnGoClick\n  end\nend\n",
+         "3: unknown property 'OnClick' of 'TEdit'"},
+        {head + "  object btnGo: TButton\n    Color = clWindow\n  end\nend\n",
+         "3: TButton.Color: a button is drawn in the system's button face colour"},
+        {head + "  object btnGo: TButton\n    Font.Color = clGrayText\n  end\nend\n",
+         "3: TButton.Font.Color: a button's text is drawn in the system's button text colour"},
+        {head + "  Visible = True\n", "2: TSample.Visible: a form is shown by the program"},
         {head + "  object edtName: TEdit\n    Lines = ('a')\n  end\nend\n",
          "3: unknown property 'Lines' of 'TEdit'"},
         {head + "  object edtName: TEdit\n  end\n  object edtName: TEdit\n  end\nend\n",

@@ -4,6 +4,7 @@
 #include <QAccessibleWidget>
 #include <QCloseEvent>
 #include <QFocusEvent>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -99,6 +100,45 @@ QFont QtFont(const TFontSpec& spec)
     return last->Font;
 }
 
+// A named system colour as Qt's palette has it: the roles that Qt's own Windows theme fills
+// from the same system colours.
+QColor SystemColor(TColor color)
+{
+    const QPalette palette = QGuiApplication::palette();
+    switch (color) {
+    case TColor::clBtnFace: return palette.color(QPalette::Window);
+    case TColor::clWindow: return palette.color(QPalette::Base);
+    case TColor::clWindowText: return palette.color(QPalette::WindowText);
+    case TColor::clBtnText: return palette.color(QPalette::ButtonText);
+    case TColor::clGrayText: return palette.color(QPalette::Disabled, QPalette::Text);
+    case TColor::clHighlight: return palette.color(QPalette::Highlight);
+    case TColor::clHighlightText: return palette.color(QPalette::HighlightedText);
+    }
+    return palette.color(QPalette::WindowText);
+}
+
+// Gives the role a colour of its own while enabled; disabled, the widget keeps the system's.
+void SetRole(QPalette& palette, QPalette::ColorRole role, TColor color)
+{
+    const QColor value = SystemColor(color);
+    palette.setColor(QPalette::Active, role, value);
+    palette.setColor(QPalette::Inactive, role, value);
+}
+
+// The role's colour differs from the one the system gives it.
+bool Differs(QPalette::ColorRole role, TColor color)
+{
+    return SystemColor(color) != QGuiApplication::palette().color(role);
+}
+
+// A palette with no role of its own leaves the widget following its parent's, at no cost.
+void ApplyPalette(QWidget& widget, const QPalette& palette)
+{
+    if (palette.resolveMask() == 0 && !widget.testAttribute(Qt::WA_SetPalette))
+        return;
+    widget.setPalette(palette);
+}
+
 // A screen reader tells windows from panes by their role: Qt gives a plain top-level widget
 // the role of a filler, so the form's window says what it is, as QMainWindow and QDialog do:
 // the main form a frame, an owned form a dialog. Both are named by their caption.
@@ -168,6 +208,10 @@ void QtPeer<Interface>::SetBounds(int left, int top, int width, int height)
 template <typename Interface>
 void QtPeer<Interface>::SetFont(const TFontSpec& spec)
 {
+    if (spec.Color != FTextColor) {
+        FTextColor = spec.Color;
+        ShowColors();
+    }
     const QFont font = QtFont(spec);
     // A control that follows its window's font takes it the way Qt passes fonts down, with
     // no font of its own to resolve. The window has the form's font from when it was made.
@@ -178,6 +222,24 @@ void QtPeer<Interface>::SetFont(const TFontSpec& spec)
         return;
     }
     FWidget->setFont(font);
+}
+
+template <typename Interface>
+void QtPeer<Interface>::SetColor(TColor color)
+{
+    FColor = color;
+    ShowColors();
+}
+
+template <typename Interface>
+void QtPeer<Interface>::ShowColors()
+{
+    QPalette palette;
+    if (Differs(QPalette::Base, FColor))
+        SetRole(palette, QPalette::Base, FColor);
+    if (Differs(QPalette::Text, FTextColor))
+        SetRole(palette, QPalette::Text, FTextColor);
+    ApplyPalette(*FWidget, palette);
 }
 
 template <typename Interface>
@@ -223,14 +285,37 @@ template class QtPeer<TEditPeer>;
 // --- QtFormPeer
 
 QtFormPeer::QtFormPeer(TForm& form, QtFormPeer* owner)
-    : QtWidgetHolder(form, new QtFormWindow(form, owner != nullptr ? owner->Widget() : nullptr))
+    : QtWidgetHolder(form, new QtFormWindow(form, owner != nullptr ? owner->Widget() : nullptr)),
+      FColor(form.Color()),
+      FTextColor(form.Font().Color)
 {
     FWidget->setAttribute(Qt::WA_DeleteOnClose, false);
     // Any size from 1x1 up; without a minimum the window manager takes the base size that
     // SetClientSize gives for one.
     FWidget->setMinimumSize(1, 1);
-    // The font that the controls follow (QtPeer::SetFont).
+    // The font that the controls follow (QtPeer::SetFont), and its colour.
     FWidget->setFont(QtFont(form.Font()));
+    ShowColors();
+}
+
+void QtFormPeer::SetColor(TColor color)
+{
+    if (color == FColor)
+        return;
+    FColor = color;
+    ShowColors();
+}
+
+// The window's background and its text's colour: the labels on it follow both, as children
+// follow their window's palette in Qt.
+void QtFormPeer::ShowColors()
+{
+    QPalette palette;
+    if (Differs(QPalette::Window, FColor))
+        SetRole(palette, QPalette::Window, FColor);
+    if (Differs(QPalette::WindowText, FTextColor))
+        SetRole(palette, QPalette::WindowText, FTextColor);
+    ApplyPalette(*FWidget, palette);
 }
 
 QtFormWindow* QtFormPeer::Window() const
@@ -369,6 +454,20 @@ void QtLabelPeer::SetText(const String& text)
 String QtLabelPeer::Text() const
 {
     return FromQString(Label()->text());
+}
+
+// A label shows its window's background and text colour unless it has its own.
+void QtLabelPeer::ShowColors()
+{
+    QPalette palette;
+    const bool ownBackground = !FControl.ParentColor();
+    if (ownBackground)
+        SetRole(palette, QPalette::Window, FColor);
+    if (!FControl.ParentFont())
+        SetRole(palette, QPalette::WindowText, FTextColor);
+    if (ownBackground != Label()->autoFillBackground())
+        Label()->setAutoFillBackground(ownBackground);
+    ApplyPalette(*Label(), palette);
 }
 
 TSize QtLabelPeer::PreferredSize() const

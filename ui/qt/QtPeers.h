@@ -1,6 +1,7 @@
 // The Qt widgets behind the core's forms and controls.
 #pragma once
 
+#include <QPalette>
 #include <QPointer>
 #include <QWidget>
 
@@ -57,6 +58,7 @@ public:
 
     void SetCaption(const String& caption) override;
     void SetClientSize(int width, int height) override;
+    void SetColor(TColor color) override;
     void SetEnabled(bool enabled) override;
     void Show(TWindowState state) override;
     void Hide() override;
@@ -69,6 +71,10 @@ public:
 private:
     QtFormWindow* Window() const;
     void CreateWindow();
+    void ShowColors();
+
+    TColor FColor;
+    TColor FTextColor;
 };
 
 // What every control's peer does the same way, on top of the interface it implements.
@@ -79,12 +85,21 @@ public:
 
     void SetBounds(int left, int top, int width, int height) override;
     void SetFont(const TFontSpec& spec) override;
+    void SetColor(TColor color) override;
     void SetVisible(bool visible) override;
     void SetEnabled(bool enabled) override;
     void SetTabStop(bool tabStop) override;
     void SetFocus() override;
     bool Focused() const override;
     TSize PreferredSize() const override;
+
+protected:
+    // Puts the colours on the widget's palette, in the roles its kind draws with: here those
+    // of an edit box, which no window sets for its children.
+    virtual void ShowColors();
+
+    TColor FColor = TColor::clWindow;
+    TColor FTextColor = TColor::clWindowText;
 };
 
 class QtLabelPeer : public QtPeer<TControlPeer> {
@@ -93,6 +108,9 @@ public:
     void SetText(const String& text) override;
     String Text() const override;
     TSize PreferredSize() const override;
+
+protected:
+    void ShowColors() override;
 
 private:
     QLabel* Label() const;
@@ -115,6 +133,9 @@ public:
     QtButtonPeer(TWinControl& control, QWidget* parent);
     void SetText(const String& text) override;
     String Text() const override;
+
+protected:
+    void ShowColors() override {}  // drawn in the system's button colours
 
 private:
     QPushButton* Button() const;

@@ -13,7 +13,8 @@ mergeInto(LibraryManager.library, {
     // core's TFontStyle bits.
     kKeyEnter: 0, kKeyEscape: 1, kKeySpace: 2, kKeyTab: 3, kKeyOther: 4,
     kLabel: 0, kEdit: 1, kButton: 2, kMemo: 3,
-    kColorBtnFace: 0, kColorWindow: 1, kColorWindowText: 2, kColorBtnText: 3,
+    kColorBtnFace: 0, kColorWindow: 1, kColorWindowText: 2, kColorBtnText: 3, kColorGrayText: 4,
+    kColorHighlight: 5, kColorHighlightText: 6,
     kBold: 1, kItalic: 2, kUnderline: 4, kStrikeOut: 8,
 
     nodes: [null],
@@ -162,6 +163,15 @@ mergeInto(LibraryManager.library, {
 
     // The class of a font, its rule added the first time the font is used. The rule has the
     // weight that the element's own style attribute would have over the base rules above.
+    // The CSS system colours of the program's named ones.
+    colorName: function(color) {
+      var names = {[PD.kColorBtnFace]: 'ButtonFace', [PD.kColorWindow]: 'Canvas',
+                   [PD.kColorWindowText]: 'CanvasText', [PD.kColorBtnText]: 'ButtonText',
+                   [PD.kColorGrayText]: 'GrayText', [PD.kColorHighlight]: 'Highlight',
+                   [PD.kColorHighlightText]: 'HighlightText'};
+      return names[color] || 'CanvasText';
+    },
+
     fontClass: function(rule) {
       var name = PD.fontClasses[rule];
       if (!name) {
@@ -333,7 +343,9 @@ mergeInto(LibraryManager.library, {
   pd_set_bounds__deps: ['$PD'],
   pd_set_bounds: function(id, left, top, width, height) {
     var element = PD.nodes[id];
-    var size = 'width:' + width + 'px;height:' + height + 'px';
+    // In one write, with the background that pd_set_color gave.
+    var size = 'width:' + width + 'px;height:' + height + 'px' +
+        (element.pdBackground ? ';background-color:' + element.pdBackground : '');
     if (element.pdClient) element.pdClient.style.cssText = size;
     else element.style.cssText = 'left:' + left + 'px;top:' + top + 'px;' + size;
   },
@@ -380,16 +392,27 @@ mergeInto(LibraryManager.library, {
     var rule = 'font-family:"' + name + '",sans-serif;font-size:' + size + 'px;font-weight:' +
         (styles & PD.kBold ? 'bold' : 'normal') + ';font-style:' + (styles & PD.kItalic ? 'italic' : 'normal') +
         ';text-decoration:' + ([styles & PD.kUnderline ? 'underline' : '', styles & PD.kStrikeOut ? 'line-through' : ''].join(' ').trim() || 'none');
-    var colors = {[PD.kColorBtnFace]: 'ButtonFace', [PD.kColorWindow]: 'Canvas',
-                  [PD.kColorWindowText]: 'CanvasText', [PD.kColorBtnText]: 'ButtonText'};
-    if (element.classList.contains('pd-label') || element.pdClient)
-      rule += ';color:' + (colors[color] || 'CanvasText');
+    // A window's text colour is its labels'; an edit keeps the field's own unless it has
+    // another, and a button always keeps the system's.
+    if (element.classList.contains('pd-label') || element.pdClient ||
+        (color !== PD.kColorWindowText && !element.classList.contains('pd-button')))
+      rule += ';color:' + PD.colorName(color);
     var fontClass = PD.fontClass(rule);
     if (target.pdFont !== fontClass) {
       if (target.pdFont) target.classList.remove(target.pdFont);
       target.classList.add(fontClass);
       target.pdFont = fontClass;
     }
+  },
+
+  // The background of a control or of a window's client area: a TWebColor, or -1 for the
+  // one the page's style gives that kind of element.
+  pd_set_color__deps: ['$PD'],
+  pd_set_color: function(id, color) {
+    var element = PD.nodes[id];
+    var target = element.pdClient || element;
+    element.pdBackground = color < 0 ? '' : PD.colorName(color);
+    target.style.backgroundColor = element.pdBackground;
   },
 
   pd_set_visible__deps: ['$PD'],

@@ -31,6 +31,9 @@ TWebColor WebColor(TColor color)
     case TColor::clWindow: return TWebColor::Window;
     case TColor::clWindowText: return TWebColor::WindowText;
     case TColor::clBtnText: return TWebColor::BtnText;
+    case TColor::clGrayText: return TWebColor::GrayText;
+    case TColor::clHighlight: return TWebColor::Highlight;
+    case TColor::clHighlightText: return TWebColor::HighlightText;
     }
     return TWebColor::WindowText;
 }
@@ -70,6 +73,15 @@ void WebElement::SetElementFont(const TFontSpec& font)
                 static_cast<int>(WebColor(font.Color)));
 }
 
+void WebElement::SetElementColor(TColor color, bool own)
+{
+    const int shown = own ? static_cast<int>(WebColor(color)) : -1;
+    if (shown == FShownColor)
+        return;
+    FShownColor = shown;
+    pd_set_color(FId, shown);
+}
+
 void WebElement::SetElementEnabled(bool enabled)
 {
     pd_set_enabled(FId, enabled ? 1 : 0);
@@ -106,6 +118,12 @@ template <typename Interface>
 void WebControlPeer<Interface>::SetFont(const TFontSpec& font)
 {
     SetElementFont(font);
+}
+
+template <typename Interface>
+void WebControlPeer<Interface>::SetColor(TColor color)
+{
+    SetElementColor(color, OwnBackground(color));
 }
 
 template <typename Interface>
@@ -166,6 +184,11 @@ void WebFormPeer::SetCaption(const String& caption)
 void WebFormPeer::SetClientSize(int width, int height)
 {
     pd_set_bounds(FId, 0, 0, width, height);
+}
+
+void WebFormPeer::SetColor(TColor color)
+{
+    SetElementColor(color, color != TColor::clBtnFace);
 }
 
 void WebFormPeer::SetEnabled(bool enabled)
@@ -270,6 +293,12 @@ void WebFormPeer::MoveFocus(bool backwards)
 WebLabelPeer::WebLabelPeer(TControl& control, WebFormPeer& parent)
     : WebControlPeer(control, parent, TWebControl::Label)
 {
+}
+
+// A label shows its window's background through it unless it has its own.
+bool WebLabelPeer::OwnBackground(TColor /*color*/) const
+{
+    return !FControl.ParentColor();
 }
 
 WebEditPeer::WebEditPeer(TWinControl& control, WebFormPeer& parent)

@@ -32,10 +32,15 @@ protected:
     // What a window and a control take the same way.
     void SetElementText(const String& text);
     void SetElementFont(const TFontSpec& font);
+    // `own`: the element shows `color` instead of its kind's.
+    void SetElementColor(TColor color, bool own);
     void SetElementEnabled(bool enabled);
 
     TControl& FControl;
     int FId;
+
+private:
+    int FShownColor = -1;  // what pd_set_color was given last
 };
 
 // A window inside the page: a dialog element with a title bar and a client area.
@@ -45,6 +50,7 @@ public:
 
     void SetCaption(const String& caption) override;
     void SetClientSize(int width, int height) override;
+    void SetColor(TColor color) override;
     void SetEnabled(bool enabled) override;
     void Show(TWindowState state) override;
     void Hide() override;
@@ -76,17 +82,25 @@ public:
     void SetText(const String& text) override;
     String Text() const override;
     void SetFont(const TFontSpec& font) override;
+    void SetColor(TColor color) override;
     void SetVisible(bool visible) override;
     void SetEnabled(bool enabled) override;
     void SetTabStop(bool tabStop) override;
     void SetFocus() override;
     bool Focused() const override;
     TSize PreferredSize() const override;
+
+protected:
+    // The control shows `color` rather than its kind's background: here an edit's, a field.
+    virtual bool OwnBackground(TColor color) const { return color != TColor::clWindow; }
 };
 
 class WebLabelPeer : public WebControlPeer<TControlPeer> {
 public:
     WebLabelPeer(TControl& control, WebFormPeer& parent);
+
+protected:
+    bool OwnBackground(TColor color) const override;
 };
 
 class WebEditPeer : public WebControlPeer<TEditPeer> {
@@ -99,6 +113,10 @@ public:
 class WebButtonPeer : public WebControlPeer<TControlPeer> {
 public:
     WebButtonPeer(TWinControl& control, WebFormPeer& parent);
+
+protected:
+    // Drawn in the system's button colours.
+    bool OwnBackground(TColor /*color*/) const override { return false; }
 };
 
 class WebMemoPeer : public WebControlPeer<TControlPeer> {

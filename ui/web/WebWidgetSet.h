@@ -23,6 +23,8 @@ int pd_text_length(int id);
 void pd_text_copy(char16_t* out);
 // styles: TFontStyle bits; color: a TWebColor.
 void pd_set_font(int id, const char16_t* name, int nameLength, int height, int styles, int color);
+// color: a TWebColor, or -1 for the one the page's style gives that kind of element.
+void pd_set_color(int id, int color);
 void pd_set_visible(int id, int visible);
 void pd_set_enabled(int id, int enabled);
 void pd_set_tab_stop(int id, int tabStop);
@@ -88,8 +90,16 @@ inline constexpr std::pair<TKey, TWebKey> kWebKeys[] = {
 // The kinds of control that pd_create_control makes.
 enum class TWebControl : int { Label = 0, Edit = 1, Button = 2, Memo = 3 };
 
-// The colours that pd_set_font takes, the page's names for the system colours.
-enum class TWebColor : int { BtnFace = 0, Window = 1, WindowText = 2, BtnText = 3 };
+// The colours that pd_set_font and pd_set_color take, the page's names for the system colours.
+enum class TWebColor : int {
+    BtnFace = 0,
+    Window = 1,
+    WindowText = 2,
+    BtnText = 3,
+    GrayText = 4,
+    Highlight = 5,
+    HighlightText = 6
+};
 
 class WebWidgetSet : public TWidgetSet {
 public:

@@ -29,6 +29,9 @@ int ColorIndex(TColor color)
     case TColor::clWindow: return COLOR_WINDOW;
     case TColor::clWindowText: return COLOR_WINDOWTEXT;
     case TColor::clBtnText: return COLOR_BTNTEXT;
+    case TColor::clGrayText: return COLOR_GRAYTEXT;
+    case TColor::clHighlight: return COLOR_HIGHLIGHT;
+    case TColor::clHighlightText: return COLOR_HIGHLIGHTTEXT;
     }
     return COLOR_WINDOWTEXT;
 }
@@ -125,6 +128,16 @@ void Win32WindowHolder::ApplyFont(const TFontSpec& spec, bool redraw)
     FTextColorIndex = colorIndex;
 }
 
+void Win32WindowHolder::ApplyColor(TColor color)
+{
+    const int index = ColorIndex(color);
+    if (index == FBackgroundColorIndex)
+        return;
+    FBackgroundColorIndex = index;
+    if (FHandle != nullptr)
+        InvalidateRect(FHandle, nullptr, TRUE);
+}
+
 void Win32WindowHolder::ShowText(const String& text)
 {
     // Compared with the window's own text, which the user may have changed.
@@ -178,6 +191,12 @@ template <typename Interface>
 void Win32ControlPeer<Interface>::SetFont(const TFontSpec& font)
 {
     ApplyFont(font, true);
+}
+
+template <typename Interface>
+void Win32ControlPeer<Interface>::SetColor(TColor color)
+{
+    ApplyColor(color);
 }
 
 template <typename Interface>
@@ -254,6 +273,7 @@ ATOM Win32FormPeer::RegisterWindowClass(HINSTANCE instance)
 
 Win32FormPeer::Win32FormPeer(TForm& form, Win32FormPeer* owner) : Win32WindowHolder(form)
 {
+    ApplyColor(form.Color());  // before the window exists, so that it costs no repaint
     const Win32WidgetSet& widgetSet = Win32WidgetSet::Instance();
     // An owned window stays in front of its owner and has no taskbar button; the main form
     // carries the program's. WS_EX_CONTROLPARENT lets Tab reach the controls.
@@ -327,15 +347,33 @@ LRESULT Win32FormPeer::Message(UINT message, WPARAM wParam, LPARAM lParam)
         }
         return 0;
 
+    case WM_ERASEBKGND:
+        // The window class paints the button face; another colour is painted here.
+        if (BackgroundColorIndex() != COLOR_BTNFACE) {
+            RECT client;
+            GetClientRect(FHandle, &client);
+            FillRect(reinterpret_cast<HDC>(wParam), &client,
+                     GetSysColorBrush(BackgroundColorIndex()));
+            return 1;
+        }
+        break;
+
     case WM_CTLCOLOREDIT:
     case WM_CTLCOLORSTATIC: {
-        // The system's brush, with the text in the control's font colour. A disabled control
-        // keeps the system's grey text.
-        const LRESULT brush = DefWindowProcW(FHandle, message, wParam, lParam);
+        // The system's brush, with the text in the control's font colour, unless the control
+        // has another background. A disabled control keeps the system's grey text and face.
+        LRESULT brush = DefWindowProcW(FHandle, message, wParam, lParam);
         auto* control = reinterpret_cast<HWND>(lParam);
         Win32WindowHolder* holder = HolderOf(control);
-        if (holder != nullptr && IsWindowEnabled(control) != FALSE)
-            SetTextColor(reinterpret_cast<HDC>(wParam), GetSysColor(holder->TextColorIndex()));
+        if (holder == nullptr || IsWindowEnabled(control) == FALSE)
+            return brush;
+        auto* dc = reinterpret_cast<HDC>(wParam);
+        SetTextColor(dc, GetSysColor(holder->TextColorIndex()));
+        const int standard = message == WM_CTLCOLOREDIT ? COLOR_WINDOW : COLOR_BTNFACE;
+        if (holder->BackgroundColorIndex() != standard) {
+            SetBkColor(dc, GetSysColor(holder->BackgroundColorIndex()));
+            brush = reinterpret_cast<LRESULT>(GetSysColorBrush(holder->BackgroundColorIndex()));
+        }
         return brush;
     }
 
@@ -363,6 +401,11 @@ LRESULT Win32FormPeer::Message(UINT message, WPARAM wParam, LPARAM lParam)
 void Win32FormPeer::SetCaption(const String& caption)
 {
     ShowText(caption);
+}
+
+void Win32FormPeer::SetColor(TColor color)
+{
+    ApplyColor(color);
 }
 
 void Win32FormPeer::SetEnabled(bool enabled)
@@ -477,6 +520,7 @@ Win32Control::Win32Control(TControl& control, Win32FormPeer& parent, const wchar
     FBounds = {control.Left(), control.Top(), control.Left() + control.Width(),
                control.Top() + control.Height()};
     FShown = control.Visible();
+    ApplyColor(control.Color());
     HWND handle = CreateWindowExW(exStyle, className, Wide(text), style, control.Left(),
                                   control.Top(), control.Width(), control.Height(), parent.Handle(),
                                   nullptr, Win32WidgetSet::Instance().Module(), nullptr);

@@ -28,6 +28,8 @@ public:
     TWinControl* WinControl() const;
     // The colour its text is drawn in (WM_CTLCOLOR*); GetSysColor index.
     int TextColorIndex() const { return FTextColorIndex; }
+    // The colour of its background, as a GetSysColor index.
+    int BackgroundColorIndex() const { return FBackgroundColorIndex; }
 
 protected:
     // Adopts a new window: HolderOf finds this holder from it from now on.
@@ -37,6 +39,8 @@ protected:
     // Puts the font on the window, keeping one reference of the widget set's cache. Nothing
     // is sent when the window has that font and colour already.
     void ApplyFont(const TFontSpec& spec, bool redraw);
+    // Takes the background's colour, and repaints the window when it changes.
+    void ApplyColor(TColor color);
 
     // The window's text and enabled state, each set only when it changes: under Wine every
     // window call is a round trip to the server.
@@ -52,6 +56,7 @@ protected:
 private:
     HFONT FFont = nullptr;
     int FTextColorIndex = COLOR_WINDOWTEXT;
+    int FBackgroundColorIndex = COLOR_BTNFACE;
 };
 
 // The holder of one of our forms or controls, or null for any other window.
@@ -68,6 +73,7 @@ public:
 
     void SetCaption(const String& caption) override;
     void SetClientSize(int width, int height) override;
+    void SetColor(TColor color) override;
     void SetEnabled(bool enabled) override;
     void Show(TWindowState state) override;
     void Hide() override;
@@ -121,6 +127,7 @@ public:
     void SetText(const String& text) override;
     String Text() const override;
     void SetFont(const TFontSpec& font) override;
+    void SetColor(TColor color) override;
     void SetVisible(bool visible) override;
     void SetEnabled(bool enabled) override;
     void SetTabStop(bool tabStop) override;

@@ -18,13 +18,14 @@
     return r.width > 0 && r.height > 0;
   }
 
-  // The shown window (role dialog) whose caption is `caption`.
+  // The shown window (role dialog) named `caption`, by its caption or its own label.
   function windowNamed(caption) {
     var all = document.querySelectorAll('[role=dialog]');
     for (var i = 0; i < all.length; i++) {
       var id = all[i].getAttribute('aria-labelledby');
       var title = id && document.getElementById(id);
-      if (title && title.textContent === caption && shown(all[i])) return all[i];
+      var name = title ? title.textContent : all[i].getAttribute('aria-label');
+      if (name && name.trim() === caption && shown(all[i])) return all[i];
     }
     return null;
   }

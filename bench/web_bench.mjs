@@ -62,6 +62,7 @@ const sites = {};
 for (const w of who) sites[w] = await serve(roots[w], { inject: PROBE });
 const figures = ['firstWindow', 'firstPaint', 'firstAnswer', 'click', 'fromClick', 'cycle', 'shown', 'gone'];
 let weight;
+let unweighed;  // why the pages could not be weighed
 let chromium;
 
 // The engines asked for: those that can run here, each with each run's median per figure and
@@ -204,6 +205,7 @@ async function run(engine, number) {
       await page.evaluate(() => window.pdBench.watch());
       const at = async (role, label, within) => {
         const [b] = await page.locate(role, label, within);
+        if (!b) throw new Error(`${w}: no ${role} ${label} in the ${within.join(' ')} to click`);
         return [b.x + b.width / 2, b.y + b.height / 2];
       };
       const clickAndWait = async (point, what) => {
@@ -259,15 +261,19 @@ try {
     const browser = await launch();
     try {
       chromium = browser.version();
-      weight = {};
+      const weighed = {};
       for (const w of who) {
         const plain = await serve(roots[w]);
         try {
-          weight[w] = await weighPage(browser, plain.url);
+          weighed[w] = await weighPage(browser, plain.url);
         } finally {
           await plain.close();
         }
       }
+      weight = weighed;
+    } catch (error) {
+      unweighed = error.message.split('\n')[0];
+      say(`The pages could not be weighed: ${error.message}`);
     } finally {
       await browser.close();
     }
@@ -412,6 +418,7 @@ const report = [
     'cycles of a batch of such differences.',
 ];
 const failed = engines.flatMap((e) => e.failed.map((f) => `${e.name} ${f}`));
+if (unweighed) failed.push(`the pages could not be weighed: ${unweighed}`);
 if (failed.length) {
   report.splice(2, 0, `**FAILED: ${failed.length} run(s) did not come through: ${failed.join('; ')}**`, '');
 }

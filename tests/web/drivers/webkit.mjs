@@ -69,7 +69,9 @@ const pause = (ms) => new Promise((r) => setTimeout(r, ms));
 
 // One X display per page: X gives the keyboard focus to one window of a display at a time,
 // and the program takes keys only where its page has the focus (document.hasFocus).
-export async function launch() {
+// pageLoadStrategy: WebDriver's, for every page ('none': goto and the commands after it do not
+// wait for the page to load).
+export async function launch({ pageLoadStrategy } = {}) {
   const pages = new Set();
   return {
     async newPage({ width = 1024, height = 768, scale = 1 } = {}) {
@@ -77,7 +79,7 @@ export async function launch() {
       const x = await startXvfb();
       let page;
       try {
-        page = await Page.start(x.display);
+        page = await Page.start(x.display, pageLoadStrategy);
       } catch (e) {
         x.stop();
         throw e;
@@ -96,7 +98,7 @@ export async function launch() {
 }
 
 class Page {
-  static async start(display) {
+  static async start(display, pageLoadStrategy) {
     const port = await freePort();
     const driver = start(WEBKIT_DRIVER, [`--port=${port}`, '--host=127.0.0.1'],
       { env: { ...process.env, DISPLAY: display }, stdio: ['ignore', 'ignore', 'pipe'] });
@@ -113,7 +115,7 @@ class Page {
       }
     }
     const page = new Page(driver, base);
-    const { sessionId } = await page.call('POST', '/session', { capabilities: { alwaysMatch: {} } });
+    const { sessionId } = await page.call('POST', '/session', { capabilities: { alwaysMatch: pageLoadStrategy ? { pageLoadStrategy } : {} } });
     page.session = `/session/${sessionId}`;
     page.handle = await page.call('GET', `${page.session}/window`);
     page.shared = { current: page.handle };

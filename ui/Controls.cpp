@@ -19,7 +19,7 @@ TControl::TControl(TComponent* AOwner) : TComponent(AOwner) {}
 
 TControl::~TControl()
 {
-    DestroyPeer();
+    // A class with a peer has freed it already, in its own destructor.
     if (FParent != nullptr)
         FParent->RemoveControl(this);
 }
@@ -145,19 +145,14 @@ void TControl::ChangeScale(int m, int d)
 
 void TControl::CreatePeer(TFormPeer& /*parentWindow*/) {}
 
-void TControl::DestroyPeer()
-{
-    FPeer.reset();
-    FControlPeer = nullptr;
-}
-
 void TControl::AssignPeerState()
 {
-    FControlPeer->SetFont(FFont);
-    FControlPeer->SetText(FText);
-    FControlPeer->SetBounds(FLeft, FTop, FWidth, FHeight);
-    FControlPeer->SetEnabled(FEnabled);
-    FControlPeer->SetVisible(FVisible);
+    TControlPeer& peer = *Peer();
+    peer.SetFont(FFont);
+    peer.SetText(FText);
+    peer.SetBounds(FLeft, FTop, FWidth, FHeight);
+    peer.SetEnabled(FEnabled);
+    peer.SetVisible(FVisible);
 }
 
 const TClassInfo& TControl::StaticClass()
@@ -269,6 +264,12 @@ void TWinControl::KeyDown(TKey /*key*/) {}
 
 void TWinControl::DoEnter(TFocusReason /*reason*/) {}
 
+void TWinControl::AssignPeerState()
+{
+    TControl::AssignPeerState();
+    Peer()->SetTabStop(FTabStop);
+}
+
 void TWinControl::CreatePeer(TFormPeer& window)
 {
     CreateChildPeers(window);
@@ -324,9 +325,9 @@ void TCustomForm::SetEnabled(bool value)
 
 void TCustomForm::AssignPeerState()
 {
-    FFormPeer->SetCaption(FText);
-    FFormPeer->SetClientSize(Width(), Height());
-    FFormPeer->SetEnabled(Enabled());
+    FPeer->SetCaption(FText);
+    FPeer->SetClientSize(Width(), Height());
+    FPeer->SetEnabled(Enabled());
 }
 
 void TCustomForm::BoundsChanged()

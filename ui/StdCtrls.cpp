@@ -42,6 +42,11 @@ String JoinLines(const std::vector<String>& lines)
 
 TLabel::TLabel(TComponent* AOwner) : TControl(AOwner) {}
 
+TLabel::~TLabel()
+{
+    DestroyPeer();
+}
+
 void TLabel::SetAutoSize(bool value)
 {
     FAutoSize = value;
@@ -70,7 +75,7 @@ void TLabel::AdjustSize()
 
 void TLabel::CreatePeer(TFormPeer& parentWindow)
 {
-    SetPeer(WidgetSet().CreateLabel(*this, parentWindow));
+    FPeer = WidgetSet().CreateLabel(*this, parentWindow);
     AssignPeerState();
     AdjustSize();
 }
@@ -87,29 +92,31 @@ const TClassInfo& TLabel::StaticClass()
     return info;
 }
 
-// --- TEdit
+// --- TCustomEdit
 
-TEdit::TEdit(TComponent* AOwner) : TWinControl(AOwner)
+TCustomEdit::TCustomEdit(TComponent* AOwner) : TWinControl(AOwner)
 {
     SetTabStop(true);
 }
 
-String TEdit::Text() const
+String TCustomEdit::Text() const
 {
     return Peer() != nullptr ? Peer()->Text() : FText;
 }
 
-void TEdit::SetText(const String& value)
+// --- TEdit
+
+TEdit::TEdit(TComponent* AOwner) : TCustomEdit(AOwner) {}
+
+TEdit::~TEdit()
 {
-    FText = value;
-    if (Peer() != nullptr)
-        Peer()->SetText(value);
+    DestroyPeer();
 }
 
 void TEdit::SelectAll()
 {
-    if (TEditPeer* peer = EditPeer())
-        peer->SelectAll();
+    if (FPeer != nullptr)
+        FPeer->SelectAll();
 }
 
 void TEdit::DoEnter(TFocusReason reason)
@@ -158,17 +165,15 @@ TLabel* TEdit::FocusLabel() const
 
 void TEdit::PeersReady()
 {
-    if (const TLabel* label = FocusLabel(); label != nullptr && label->Peer() != nullptr)
-        EditPeer()->SetLabelledBy(*label->Peer());
+    if (const TLabel* label = FocusLabel();
+        FPeer != nullptr && label != nullptr && label->Peer() != nullptr)
+        FPeer->SetLabelledBy(*label->Peer());
 }
 
 void TEdit::CreatePeer(TFormPeer& parentWindow)
 {
-    std::unique_ptr<TEditPeer> peer = WidgetSet().CreateEdit(*this, parentWindow);
-    FEditPeer = peer.get();
-    SetPeer(std::move(peer));
+    FPeer = WidgetSet().CreateEdit(*this, parentWindow);
     AssignPeerState();
-    Peer()->SetTabStop(TabStop());
 }
 
 const TClassInfo& TEdit::StaticClass()
@@ -190,6 +195,11 @@ TButton::TButton(TComponent* AOwner) : TWinControl(AOwner)
     SetTabStop(true);
 }
 
+TButton::~TButton()
+{
+    DestroyPeer();
+}
+
 void TButton::KeyDown(TKey key)
 {
     if (key == TKey::Enter)
@@ -198,9 +208,8 @@ void TButton::KeyDown(TKey key)
 
 void TButton::CreatePeer(TFormPeer& parentWindow)
 {
-    SetPeer(WidgetSet().CreateButton(*this, parentWindow));
+    FPeer = WidgetSet().CreateButton(*this, parentWindow);
     AssignPeerState();
-    Peer()->SetTabStop(TabStop());
 }
 
 const TClassInfo& TButton::StaticClass()
@@ -216,21 +225,11 @@ const TClassInfo& TButton::StaticClass()
 
 // --- TMemo
 
-TMemo::TMemo(TComponent* AOwner) : TWinControl(AOwner)
-{
-    SetTabStop(true);
-}
+TMemo::TMemo(TComponent* AOwner) : TCustomEdit(AOwner) {}
 
-String TMemo::Text() const
+TMemo::~TMemo()
 {
-    return Peer() != nullptr ? Peer()->Text() : FText;
-}
-
-void TMemo::SetText(const String& value)
-{
-    FText = value;
-    if (Peer() != nullptr)
-        Peer()->SetText(value);
+    DestroyPeer();
 }
 
 std::vector<String> TMemo::Lines() const
@@ -261,9 +260,8 @@ void TMemo::SetLines(const std::vector<String>& lines)
 
 void TMemo::CreatePeer(TFormPeer& parentWindow)
 {
-    SetPeer(WidgetSet().CreateMemo(*this, parentWindow));
+    FPeer = WidgetSet().CreateMemo(*this, parentWindow);
     AssignPeerState();
-    Peer()->SetTabStop(TabStop());
 }
 
 const TClassInfo& TMemo::StaticClass()

@@ -89,8 +89,8 @@ constexpr int kBesideTheWindows = 3;
 
 int IdOf(const ui::TControl& control)
 {
-    auto* element = dynamic_cast<ui::web::WebElement*>(control.NativePeer());
-    return element != nullptr ? element->Id() : 0;
+    ui::TPeer* peer = control.NativePeer();
+    return peer != nullptr ? peer->Holder().Id() : 0;
 }
 
 ui::String ResultField(const char* field)

@@ -650,6 +650,4 @@ mergeInto(LibraryManager.library, {
 
   // Set up as the program's script loads, before main runs.
   $PD__postset: 'PD.reportUnhandledExceptions();',
-
-  pd_device_pixel_ratio: function() { return window.devicePixelRatio || 1; },
 });

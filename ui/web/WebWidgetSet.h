@@ -45,12 +45,14 @@ void pd_wait();
 int pd_await_promise(int token);
 int pd_error_box_show(const char16_t* title, int titleLength, const char16_t* text, int textLength);
 void pd_error_box_close(int id);
-double pd_device_pixel_ratio();
+}
+
+namespace ui {
+class TPeerHolder;
 }
 
 namespace ui::web {
 
-class WebElement;
 class WebFormPeer;
 
 // What the page queues; the numbers are WebDom.js's.
@@ -110,7 +112,6 @@ public:
     void WakeUp() override;
     void ShowErrorBox(const String& title, const String& text, TFormPeer* owner) override;
     int LayoutPixelsPerInch() const override;
-    int ScreenPixelsPerInch() const override;
     String ExeName() const override;
 
     // Moves the focus to the element and reports it to the core before returning.
@@ -125,7 +126,7 @@ public:
 
     // The elements register themselves, so that a queued event finds its peer, or nothing
     // once the peer has gone.
-    void Register(int id, WebElement* element) { FElements[id] = element; }
+    void Register(int id, TPeerHolder* element) { FElements[id] = element; }
     void Unregister(int id);
 
 private:
@@ -133,7 +134,7 @@ private:
     bool ProcessMessage();
     void Dispatch(TWebEvent kind, int id, int value);
 
-    std::unordered_map<int, WebElement*> FElements;
+    std::unordered_map<int, TPeerHolder*> FElements;
     std::map<int, std::function<void()>> FCalls;
     int FNextCall = 1;
     WebFormPeer* FActive = nullptr;

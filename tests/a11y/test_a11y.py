@@ -27,16 +27,11 @@ import warnings
 warnings.filterwarnings("ignore", category=DeprecationWarning, module="pyatspi")
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
-from xdesktop import FIRST_TEXT, OFFERED_NAME, Display, wait_for  # noqa: E402
+from xdesktop import FIRST_TEXT, MEMO_LINES, OFFERED_NAME, Display, wait_for  # noqa: E402
 
 PROGRAM = ""
 PLATFORM = "xcb"
 BUS_LAUNCHER = "/usr/libexec/at-spi-bus-launcher"
-
-# The memo's lines, kept once for the tests of every language.
-with open(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support", "memo-lines.txt"),
-          encoding="utf-8") as memo_file:
-    MEMO_LINES = memo_file.read().splitlines()
 
 
 def start_accessibility_bus(scratch):

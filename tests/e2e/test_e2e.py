@@ -21,8 +21,8 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import xdesktop  # noqa: E402
-from xdesktop import (MAIN_BUTTON, MAIN_EDIT, MAIN_SIZE, PRODUCT_DONE, PRODUCT_SIZE,  # noqa: E402
-                      Display, Program, scaled)
+from xdesktop import (MAIN_BUTTON, MAIN_EDIT, MAIN_SIZE, MEMO_LINES, PRODUCT_DONE,  # noqa: E402
+                      PRODUCT_SIZE, Display, Program, scaled)
 
 ICON_DIR = os.path.join(xdesktop.HERE, "..", "..", "res", "icon")
 MARKER = "Q"  # typed into whatever has the focus at start; the memo's text has none
@@ -111,7 +111,7 @@ class ScenarioTestCase(unittest.TestCase):
         # in the edit box the copy would hold its text instead of the memo's.
         memo = d.copy_text(main, keys=(MARKER, "ctrl+a", "ctrl+c"))
         self.assertEqual(memo.count(MARKER), 1, f"the marker did not reach the memo: {memo!r}")
-        self.assertIn("Zephrel入门004", memo)
+        self.assertIn(MEMO_LINES[0], memo)
         self.assertEqual(self.program.windows(), [main])
 
     def check_icon(self, images):

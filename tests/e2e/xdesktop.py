@@ -33,6 +33,10 @@ PRODUCT_DONE = (77, 131, 75, 25)
 OFFERED_NAME = "数控车床001"
 FIRST_TEXT = "edtProduct"
 
+# The memo's lines, kept once for the tests of every language.
+with open(os.path.join(HERE, "..", "support", "memo-lines.txt"), encoding="utf-8") as memo_file:
+    MEMO_LINES = memo_file.read().splitlines()
+
 TOOLS = ("Xvfb", "openbox", "xdotool", "xprop", "xwininfo", "xclip", "xrdb", "xmodmap",
          "/usr/bin/import")
 WINE_TOOLS = ("wine", "wineserver", "wineboot")

@@ -108,7 +108,7 @@ function(productdemo_backend_tests)
   # sizes scaled by the density (the manifest declares no awareness; the backend does).
   add_executable(density_tests ${tests}/win32/DensityTest.cpp)
   target_include_directories(density_tests PRIVATE ${CMAKE_SOURCE_DIR})
-  target_link_libraries(density_tests PRIVATE win32_api gtest)
+  target_link_libraries(density_tests PRIVATE win32_api gtest test_fixtures)
   foreach(dpi IN ITEMS 144 192)
     add_test(NAME density.${dpi}dpi COMMAND density_tests ProductDemo.exe ${dpi}
              WORKING_DIRECTORY ${CMAKE_BINARY_DIR})

@@ -7,7 +7,7 @@ look only at what a person can see: what the window manager shows (xprop, xwinin
 screen, the clipboard and the exit code. Nothing waits a fixed time for something to happen:
 every check polls until it holds or WAIT seconds have passed.
 
-Used by tests/x11/test_x11.py, tests/e2e/test_e2e.py and tests/e2e/screenshots.py.
+Used by tests/x11/test_x11.py, tests/e2e/test_e2e.py and scripts/screenshots.py.
 """
 
 import os

@@ -21,8 +21,9 @@ foreach(size 16 24 32 48 256)
 endforeach()
 
 # MAINICON's images decoded at build time, as the program would decode them at start-up
-# (ui/qt/QtIconPixels.h): the programs embed these, uncompressed, and use them in place.
-add_executable(qt_icon_pixels ${CMAKE_SOURCE_DIR}/ui/qt/QtIconPixels.cpp)
+# (ui/qt/QtIconPixels.h, written by tools/iconpixels/): the programs embed these,
+# uncompressed, and use them in place.
+add_executable(qt_icon_pixels ${CMAKE_SOURCE_DIR}/tools/iconpixels/qt_icon_pixels.cpp)
 target_include_directories(qt_icon_pixels PRIVATE ${CMAKE_SOURCE_DIR})
 target_link_libraries(qt_icon_pixels PRIVATE Qt6::Gui)
 set(productdemo_icon_pixels)
@@ -143,7 +144,8 @@ function(productdemo_backend_tests)
 
   # The icon files and the resource checker itself (building throwaway executables with mingw
   # where it is installed).
-  add_test(NAME resources.files COMMAND /usr/bin/python3 ${CMAKE_SOURCE_DIR}/res/test_resources.py)
+  add_test(NAME resources.files
+           COMMAND /usr/bin/python3 ${CMAKE_SOURCE_DIR}/tests/resources/test_resources.py)
   set_tests_properties(resources.files PROPERTIES LABELS resources)
 
   # What we ship: the .deb (made with CPack, see cmake/Install.cmake), then that package

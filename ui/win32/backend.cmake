@@ -53,7 +53,7 @@ function(productdemo_backend_package)
   include(${CMAKE_SOURCE_DIR}/cmake/PackageWin32.cmake)
   if(PRODUCTDEMO_TESTS)
     add_test(NAME resources
-             COMMAND /usr/bin/python3 ${CMAKE_SOURCE_DIR}/res/check_resources.py
+             COMMAND /usr/bin/python3 ${CMAKE_SOURCE_DIR}/tests/resources/check_resources.py
                      $<TARGET_FILE:ProductDemo>)
     set_tests_properties(resources PROPERTIES LABELS resources)
   endif()

@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """Check the Windows resources and PE header of a built ProductDemo.exe.
 
-    /usr/bin/python3 res/check_resources.py PATH/ProductDemo.exe
+    /usr/bin/python3 tests/resources/check_resources.py PATH/ProductDemo.exe
 
 Needs pefile (Debian: python3-pefile). Prints one line per checked item and
 a short summary, and exits with status 1 if anything is wrong:

@@ -12,8 +12,11 @@ Used by tests/x11/test_x11.py, tests/e2e/test_e2e.py and scripts/screenshots.py.
 
 import os
 import re
+import shutil
 import subprocess
+import tempfile
 import time
+import unittest
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 ENV_DIR = os.path.join(HERE, "..", "env")
@@ -363,3 +366,28 @@ class Program:
         if self.process.poll() is None:
             self.process.kill()
             self.process.wait()
+
+
+class DesktopTestCase(unittest.TestCase):
+    """Tests that share one display (cls.display, at DPI; ready for Wine when WINE), made in a
+    scratch folder of its own and taken down after the last test."""
+    DPI = 96
+    WINE = False
+
+    @classmethod
+    def open_display(cls, prefix):
+        tools = TOOLS + (WINE_TOOLS if cls.WINE else ())
+        missing = [t for t in tools if shutil.which(t) is None]
+        if missing:
+            raise unittest.SkipTest("not installed: " + ", ".join(missing))
+        cls.scratch = tempfile.mkdtemp(prefix=prefix)
+        try:
+            cls.display = Display(cls.DPI, cls.scratch, wine=cls.WINE)
+        except BaseException:
+            shutil.rmtree(cls.scratch, ignore_errors=True)
+            raise
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.display.close()
+        shutil.rmtree(cls.scratch, ignore_errors=True)

@@ -12,27 +12,14 @@ namespace {
 
 // The keys that the control handles itself: the page keeps them from the browser (a focused
 // button's Enter would click it natively too) and queues them for the core.
-int KeysOf(TControl& control)
+void HandleKeys(TControl& control, int id)
 {
     const TWinControl* win = control.AsWinControl();
     if (win == nullptr)
-        return 0;
-    int keys = 0;
-    for (const auto& [key, webKey] : kWebKeys)
-        if (win->HandlesKey(key))
-            keys |= WebKeyBit(webKey);
-    return keys;
-}
-
-TWebColor WebColor(TColor color)
-{
-    switch (color) {
-    case TColor::clBtnFace: return TWebColor::BtnFace;
-    case TColor::clWindow: return TWebColor::Window;
-    case TColor::clWindowText: return TWebColor::WindowText;
-    case TColor::clBtnText: return TWebColor::BtnText;
-    }
-    return TWebColor::WindowText;
+        return;
+    for (int key = 0; key <= static_cast<int>(TKey::Other); ++key)
+        if (win->HandlesKey(static_cast<TKey>(key)))
+            pd_handle_key(id, key);
 }
 
 }  // namespace
@@ -73,7 +60,7 @@ void TPeerHolder::SetElementFont(const TFontSpec& font)
 {
     const TWebText name = ToWeb(font.Name);
     pd_set_font(FId, name.Units, name.Length, font.Height, font.Styles,
-                static_cast<int>(web::WebColor(font.Color)));
+                static_cast<int>(font.Color));
 }
 
 void TPeerHolder::SetElementEnabled(bool enabled)
@@ -89,8 +76,9 @@ namespace ui::web {
 
 template <typename Interface>
 WebControlPeer<Interface>::WebControlPeer(TControl& control, WebFormPeer& parent, TWebControl kind)
-    : TPeerHolder(control, pd_create_control(parent.Id(), static_cast<int>(kind), KeysOf(control)))
+    : TPeerHolder(control, pd_create_control(parent.Id(), static_cast<int>(kind)))
 {
+    HandleKeys(control, FId);
 }
 
 template <typename Interface>
@@ -108,8 +96,7 @@ void WebControlPeer<Interface>::SetText(const String& text)
 template <typename Interface>
 String WebControlPeer<Interface>::Text() const
 {
-    return FromWeb([this] { return pd_text_length(FId); },
-                   [](char16_t* out) { pd_text_copy(out); });
+    return FromWeb([this](char16_t* out, int capacity) { return pd_text(FId, out, capacity); });
 }
 
 template <typename Interface>

@@ -24,13 +24,10 @@ namespace {
 
 WebWidgetSet* gInstance = nullptr;
 
-// The key that the page named; one it has no name for is none that the core handles.
-TKey CoreKey(TWebKey webKey)
+// The key that the page named; a number that names none is no key that the core handles.
+TKey CoreKey(int key)
 {
-    for (const auto& [key, named] : kWebKeys)
-        if (named == webKey)
-            return key;
-    return TKey::Other;
+    return key >= 0 && key <= static_cast<int>(TKey::Other) ? static_cast<TKey>(key) : TKey::Other;
 }
 
 }  // namespace
@@ -153,7 +150,7 @@ void WebWidgetSet::Dispatch(TWebEvent kind, int id, int value)
         break;
     case TWebEvent::Key:
         if (TWinControl* control = element.WinControl())
-            PeerEvents::KeyDown(*control, CoreKey(static_cast<TWebKey>(value)));
+            PeerEvents::KeyDown(*control, CoreKey(value));
         break;
     case TWebEvent::Tab:
         if (form != nullptr)

@@ -145,13 +145,7 @@ endfunction()
 # size of ProductDemo.exe beside them.
 function(productdemo_backend_benchmarks)
   set(bench ${CMAKE_SOURCE_DIR}/bench)
-  add_executable(bench_startup ${bench}/bench_startup_win32.cpp)
-  add_executable(bench_cycles ${bench}/bench_cycles.cpp ${bench}/BenchWin32.cpp)
-  target_link_libraries(bench_startup PRIVATE forms)
-  target_link_libraries(bench_cycles PRIVATE forms test_support)
-  foreach(t bench_startup bench_cycles)
-    productdemo_add_program(${t})
-  endforeach()
+  productdemo_our_benchmarks(${bench}/bench_startup_win32.cpp ${bench}/BenchWin32.cpp)
 
   configure_file(${bench}/reference_win32.c ${CMAKE_CURRENT_BINARY_DIR}/reference_win32_cxx.cpp
                  COPYONLY)

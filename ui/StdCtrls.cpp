@@ -44,7 +44,7 @@ TLabel::TLabel(TComponent* AOwner) : TControl(AOwner) {}
 
 TLabel::~TLabel()
 {
-    DestroyPeer();
+    FPeer.reset();  // the pointer empty while the peer goes, so nothing reaches it
 }
 
 void TLabel::SetAutoSize(bool value)
@@ -110,7 +110,7 @@ TEdit::TEdit(TComponent* AOwner) : TCustomEdit(AOwner) {}
 
 TEdit::~TEdit()
 {
-    DestroyPeer();
+    FPeer.reset();  // the pointer empty while the peer goes, so nothing reaches it
 }
 
 void TEdit::SelectAll()
@@ -197,7 +197,7 @@ TButton::TButton(TComponent* AOwner) : TWinControl(AOwner)
 
 TButton::~TButton()
 {
-    DestroyPeer();
+    FPeer.reset();  // the pointer empty while the peer goes, so nothing reaches it
 }
 
 void TButton::KeyDown(TKey key)
@@ -229,7 +229,7 @@ TMemo::TMemo(TComponent* AOwner) : TCustomEdit(AOwner) {}
 
 TMemo::~TMemo()
 {
-    DestroyPeer();
+    FPeer.reset();  // the pointer empty while the peer goes, so nothing reaches it
 }
 
 std::vector<String> TMemo::Lines() const

@@ -176,6 +176,12 @@ void TEdit::CreatePeer(TFormPeer& parentWindow)
     AssignPeerState();
 }
 
+void TEdit::DestroyPeer()
+{
+    KeepText();
+    FPeer.reset();
+}
+
 const TClassInfo& TEdit::StaticClass()
 {
     static const TClassInfo info(
@@ -262,6 +268,12 @@ void TMemo::CreatePeer(TFormPeer& parentWindow)
 {
     FPeer = WidgetSet().CreateMemo(*this, parentWindow);
     AssignPeerState();
+}
+
+void TMemo::DestroyPeer()
+{
+    KeepText();
+    FPeer.reset();
 }
 
 const TClassInfo& TMemo::StaticClass()

@@ -32,11 +32,15 @@ private:
 };
 
 // What an edit and a memo share: the user types the text, so it is read from the native
-// control while there is one.
+// control while there is one, and kept when the control leaves its window.
 class TCustomEdit : public TWinControl {
 public:
     explicit TCustomEdit(TComponent* AOwner);
     String Text() const override;
+
+protected:
+    // Takes what the user typed over before the native control goes.
+    void KeepText() { FText = Text(); }
 };
 
 // A one-line edit box. Enter in it does nothing: no default button is clicked and no line
@@ -64,7 +68,7 @@ public:
 
 protected:
     void CreatePeer(TFormPeer& parentWindow) override;
-    void DestroyPeer() override { FPeer.reset(); }
+    void DestroyPeer() override;
     void PeersReady() override;
 
 private:
@@ -104,7 +108,7 @@ public:
 
 protected:
     void CreatePeer(TFormPeer& parentWindow) override;
-    void DestroyPeer() override { FPeer.reset(); }
+    void DestroyPeer() override;
 
 private:
     std::unique_ptr<TControlPeer> FPeer;

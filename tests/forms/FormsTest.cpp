@@ -324,8 +324,13 @@ TEST_F(MainFormTest, PeersGoWithTheirControlsAndWindowsInEveryOrder)
              TFrmProduct* form = productWindow();
              auto* bare = new ui::TForm(nullptr);
              ui::TEdit* edit = form->edtProduct;
+             driver->Click(*edit);
+             settle();
+             edit->SelectAll();
+             driver->Type(u"键入");
              edit->SetParent(bare);
              EXPECT_FALSE(edit->HandleAllocated());
+             EXPECT_EQ(edit->Text(), u"键入");  // what the user typed stays
              EXPECT_EQ(edit->Peer(), nullptr);
              edit->SelectAll();  // nothing to select, and nothing reached
              edit->SetText(u"无窗口");

@@ -368,6 +368,15 @@ class Program:
             self.process.wait()
 
 
+def require_program_in_session(program):
+    """Skips the calling test class unless `program` can be run and there is a D-Bus session
+    (the accessibility bus and the input method live on it)."""
+    if not program or not os.access(program, os.X_OK):
+        raise unittest.SkipTest(f"no program to test: {program!r}")
+    if not os.environ.get("DBUS_SESSION_BUS_ADDRESS"):
+        raise unittest.SkipTest("no D-Bus session: run this inside dbus-run-session")
+
+
 class DesktopTestCase(unittest.TestCase):
     """Tests that share one display (cls.display, at DPI; ready for Wine when WINE), made in a
     scratch folder of its own and taken down after the last test."""

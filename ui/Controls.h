@@ -80,8 +80,8 @@ public:
 protected:
     // Creates the native control and gives it every stored value.
     virtual void CreatePeer(TFormPeer& parentWindow);
-    // Frees the native control (its owner's unique_ptr, reset before the peer goes, so that
-    // nothing reaches it while it is destroyed).
+    // Frees the native control, if any: the class that owns it resets its pointer, which is
+    // empty before the peer's destructor runs, so nothing reaches a peer that is going.
     virtual void DestroyPeer() {}
     virtual void AssignPeerState();
     // Every control on this control's parent has its peer now.

@@ -324,10 +324,12 @@ TEST_F(MainFormTest, PeersGoWithTheirControlsAndWindowsInEveryOrder)
              TFrmProduct* form = productWindow();
              auto* bare = new ui::TForm(nullptr);
              ui::TEdit* edit = form->edtProduct;
-             driver->Click(*edit);
-             settle();
+             RunUntil([&] { return form->FormPeer()->Active(); });
+             edit->SetFocus();
+             RunUntil([&] { return edit->Focused(); });
              edit->SelectAll();
              driver->Type(u"键入");
+             RunUntil([&] { return edit->Text() == u"键入"; });
              edit->SetParent(bare);
              EXPECT_FALSE(edit->HandleAllocated());
              EXPECT_EQ(edit->Text(), u"键入");  // what the user typed stays

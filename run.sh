@@ -8,6 +8,18 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 
+usage() {
+  echo "usage: $0 [--windows | --web [--port N]]" >&2
+  exit 2
+}
+case "${1:-}" in
+  '') [ $# -le 1 ] || usage ;;
+  --windows) [ $# -eq 1 ] || usage ;;
+  --web) ;;
+  -h|--help) sed -n '2,7s/^# \{0,1\}//p' "$0"; exit 0 ;;
+  *) usage ;;
+esac
+
 if [ "${1:-}" = "--windows" ]; then
   scripts/install-deps.sh windows
   cmake -S . -B build-win32 -G Ninja -DCMAKE_BUILD_TYPE=Release \
@@ -19,10 +31,10 @@ fi
 if [ "${1:-}" = "--web" ]; then
   port=8080
   if [ "${2:-}" = "--port" ]; then
-    port=${3:?--port needs a number}
-  elif [ -n "${2:-}" ]; then
-    echo "usage: $0 --web [--port N]" >&2
-    exit 2
+    [ $# -eq 3 ] || usage
+    port=$3
+  elif [ $# -gt 1 ]; then
+    usage
   fi
   case "$port" in
     ''|*[!0-9]*) echo "--port needs a number, not '$port'" >&2; exit 2 ;;

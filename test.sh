@@ -5,6 +5,14 @@
 # Installs what is missing first (see scripts/install-deps.sh; asks sudo when not root).
 set -euo pipefail
 cd "$(dirname "$0")"
+case $# in
+  0) ;;
+  *) if [ "$1" = "-h" ] || [ "$1" = "--help" ]; then
+       sed -n '2,5s/^# \{0,1\}//p' "$0"; exit 0
+     fi
+     echo "usage: $0 (no arguments: builds everything and runs every test)" >&2
+     exit 2 ;;
+esac
 jobs=$(nproc)
 
 scripts/install-deps.sh all

@@ -10,8 +10,7 @@ int main()
     testsupport::CreateMainForm();
 
     bench::TFirstPaint firstPaint;
-    auto* holder = dynamic_cast<ui::qt::QtWidgetHolder*>(FrmMain->FormPeer());
-    new bench::TFirstPaintWatch(holder->Widget(), [&] {
+    new bench::TFirstPaintWatch(FrmMain->FormPeer()->Holder().Widget(), [&] {
         firstPaint.Reached();
         ui::Application->Terminate();
     });

@@ -10,7 +10,7 @@ int main()
     const auto start = bench::Clock::now();
     testsupport::CreateMainForm();
 
-    HWND window = dynamic_cast<ui::win32::Win32WindowHolder*>(FrmMain->FormPeer())->Handle();
+    HWND window = FrmMain->FormPeer()->Holder().Handle();
     bench::Clock::time_point painted;
     bench::TFirstPaintWatch watch(window, [&] {
         // The controls paint after their form; they are part of the first paint too.

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Runs clang-tidy 14 with .clang-tidy over our own sources of the Linux build, compiled as
 # build/compile_commands.json says (so build first); every warning counts as an error.
-#   scripts/run-clang-tidy.sh            ProductDemo.cpp and the sources in forms/ ui/ tests/ bench/
+#   scripts/run-clang-tidy.sh            ProductDemo.cpp and the sources in forms/ ui/ tests/ bench/ tools/
 #   scripts/run-clang-tidy.sh FILE...    just these (they must be in the build)
 #   BUILD_DIR=build-asan scripts/run-clang-tidy.sh    another Linux build folder
 # Findings in our headers count too; Qt's, the system's and generated ones do not.
@@ -20,7 +20,7 @@ if [ ! -f "$build/compile_commands.json" ]; then
     exit 2
 fi
 
-ours="^$root/(ProductDemo\\.cpp|(forms|ui|tests|bench)/)"
+ours="^$root/(ProductDemo\\.cpp|(forms|ui|tests|bench|tools)/)"
 mapfile -t built < <(/usr/bin/python3 -c '
 import json, os, sys
 for e in json.load(open(sys.argv[1])):

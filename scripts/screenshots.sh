@@ -47,6 +47,6 @@ if [[ ${#docs[@]} -gt 0 ]]; then
 fi
 
 # The host's python: Pillow (python3-pil) is Debian's, like the rest of the test tools.
-exec /usr/bin/python3 tests/e2e/screenshots.py --linux "$linux_build/ProductDemo" \
+exec /usr/bin/python3 scripts/screenshots.py --linux "$linux_build/ProductDemo" \
     --windows "$windows_build/ProductDemo.exe" --web-shots build/screenshots \
     --out build/screenshots "${docs[@]}"

@@ -10,14 +10,6 @@ TClassInfo::TClassInfo(std::string_view name, const TClassInfo* parent,
 {
 }
 
-bool TClassInfo::InheritsFrom(const TClassInfo& other) const
-{
-    for (const TClassInfo* info = this; info != nullptr; info = info->FParent)
-        if (info == &other)
-            return true;
-    return false;
-}
-
 const TPropertyInfo* TClassInfo::FindProperty(std::string_view name) const
 {
     for (const TClassInfo* info = this; info != nullptr; info = info->FParent)
@@ -80,14 +72,6 @@ TComponent::~TComponent()
     }
     if (FOwner != nullptr)
         FOwner->Remove(this);
-}
-
-TComponent* TComponent::FindComponent(std::u16string_view name) const
-{
-    for (TComponent* component : FComponents)
-        if (component->FName == name)
-            return component;
-    return nullptr;
 }
 
 const TClassInfo& TComponent::StaticClass()

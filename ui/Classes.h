@@ -53,7 +53,6 @@ public:
 
     std::string_view Name() const { return FName; }
     const TClassInfo* Parent() const { return FParent; }
-    bool InheritsFrom(const TClassInfo& other) const;
     // Creates an instance for a layout; null for classes that a layout cannot create.
     TComponent* (*Create)(TComponent* owner) = nullptr;
 
@@ -106,7 +105,6 @@ public:
     {
         return FComponents.at(static_cast<std::size_t>(index));
     }
-    TComponent* FindComponent(std::u16string_view name) const;
 
     // Where a stored layout puts an object nested in another one: a control becomes a child
     // of the control it is nested in. False when it cannot go there.

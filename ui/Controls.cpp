@@ -19,7 +19,7 @@ TControl::TControl(TComponent* AOwner) : TComponent(AOwner) {}
 
 TControl::~TControl()
 {
-    DestroyPeer();
+    // A class with a peer has freed it already, in its own destructor.
     if (FParent != nullptr)
         FParent->RemoveControl(this);
 }
@@ -170,20 +170,15 @@ void TControl::ChangeScale(int m, int d)
 
 void TControl::CreatePeer(TFormPeer& /*parentWindow*/) {}
 
-void TControl::DestroyPeer()
-{
-    FPeer.reset();
-    FControlPeer = nullptr;
-}
-
 void TControl::AssignPeerState()
 {
-    FControlPeer->SetFont(FFont);
-    FControlPeer->SetColor(FColor);
-    FControlPeer->SetText(FText);
-    FControlPeer->SetBounds(FLeft, FTop, FWidth, FHeight);
-    FControlPeer->SetEnabled(FEnabled);
-    FControlPeer->SetVisible(FVisible);
+    TControlPeer& peer = *Peer();
+    peer.SetFont(FFont);
+    peer.SetColor(FColor);
+    peer.SetText(FText);
+    peer.SetBounds(FLeft, FTop, FWidth, FHeight);
+    peer.SetEnabled(FEnabled);
+    peer.SetVisible(FVisible);
 }
 
 const TClassInfo& TControl::StaticClass()
@@ -295,6 +290,12 @@ void TWinControl::KeyDown(TKey /*key*/) {}
 
 void TWinControl::DoEnter(TFocusReason /*reason*/) {}
 
+void TWinControl::AssignPeerState()
+{
+    TControl::AssignPeerState();
+    Peer()->SetTabStop(FTabStop);
+}
+
 void TWinControl::CreatePeer(TFormPeer& window)
 {
     CreateChildPeers(window);
@@ -350,10 +351,10 @@ void TCustomForm::SetEnabled(bool value)
 
 void TCustomForm::AssignPeerState()
 {
-    FFormPeer->SetCaption(FText);
-    FFormPeer->SetClientSize(Width(), Height());
-    FFormPeer->SetColor(Color());
-    FFormPeer->SetEnabled(Enabled());
+    FPeer->SetCaption(FText);
+    FPeer->SetClientSize(Width(), Height());
+    FPeer->SetColor(Color());
+    FPeer->SetEnabled(Enabled());
 }
 
 void TCustomForm::ColorChanged()

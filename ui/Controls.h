@@ -66,12 +66,13 @@ public:
     // Runs OnClick when assigned.
     virtual void Click();
 
-    // The native control; null until it is made, and always for a form (see FormPeer).
-    TControlPeer* Peer() const { return FControlPeer; }
+    // The native control; null until it is made, and always for a form (see FormPeer) and a
+    // plain container. Each class that has one owns it, as the kind of peer it makes.
+    virtual TControlPeer* Peer() const { return nullptr; }
+    // The native control or, for a form, its window: for code that knows its backend (tests).
+    virtual TPeer* NativePeer() const { return Peer(); }
     // The native control or, for a form, its window has been made.
-    bool HandleAllocated() const { return FPeer != nullptr; }
-    // The native control or window, whichever it is: for code that knows its backend (tests).
-    TPeer* NativePeer() const { return FPeer.get(); }
+    bool HandleAllocated() const { return NativePeer() != nullptr; }
 
     // Scales position, size and font by m/d (screen density over design density).
     virtual void ChangeScale(int m, int d);
@@ -81,17 +82,12 @@ public:
 protected:
     // Creates the native control and gives it every stored value.
     virtual void CreatePeer(TFormPeer& parentWindow);
-    void DestroyPeer();
+    // Frees the native control, if any: the class that owns it resets its pointer, which is
+    // empty before the peer's destructor runs, so nothing reaches a peer that is going.
+    virtual void DestroyPeer() {}
     virtual void AssignPeerState();
     // Every control on this control's parent has its peer now.
     virtual void PeersReady() {}
-    void SetPeer(std::unique_ptr<TControlPeer> peer)
-    {
-        FControlPeer = peer.get();
-        FPeer = std::move(peer);
-    }
-    // Takes ownership of a native object that is not a control (a form's window).
-    void AdoptPeer(std::unique_ptr<TPeer> peer) { FPeer = std::move(peer); }
     // The bounds changed, or were scaled.
     virtual void BoundsChanged() {}
     // Passes a changed colour to the peer and to the children that follow this control's.
@@ -115,8 +111,6 @@ private:
     bool FParentColor = true;
     TColor FColor = TColor::clBtnFace;
     TFontSpec FFont;
-    std::unique_ptr<TPeer> FPeer;
-    TControlPeer* FControlPeer = nullptr;  // FPeer, when it is a control
 };
 
 class TWinControl : public TControl {
@@ -153,6 +147,7 @@ public:
 
 protected:
     void CreatePeer(TFormPeer& parentWindow) override;
+    void AssignPeerState() override;
     void CreateChildPeers(TFormPeer& window);
     void UpdateTabOrderOfPeers();
 
@@ -174,7 +169,8 @@ public:
     using TWinControl::TWinControl;
 
     // The window behind the form; null until it is made.
-    TFormPeer* FormPeer() const { return HandleAllocated() ? FFormPeer : nullptr; }
+    TFormPeer* FormPeer() const { return FPeer.get(); }
+    TPeer* NativePeer() const override { return FPeer.get(); }
 
     void SetText(const String& value) override;
     void SetEnabled(bool value) override;
@@ -188,17 +184,14 @@ public:
     virtual void ControlRemoved(TControl* control) = 0;
 
 protected:
-    void SetFormPeer(std::unique_ptr<TFormPeer> peer)
-    {
-        FFormPeer = peer.get();
-        AdoptPeer(std::move(peer));
-    }
+    void SetFormPeer(std::unique_ptr<TFormPeer> peer) { FPeer = std::move(peer); }
+    void DestroyPeer() override { FPeer.reset(); }
     void AssignPeerState() override;
     void BoundsChanged() override;
     void ColorChanged() override;
 
 private:
-    TFormPeer* FFormPeer = nullptr;
+    std::unique_ptr<TFormPeer> FPeer;
 };
 
 // Layout property writers shared by the control classes.

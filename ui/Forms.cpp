@@ -36,7 +36,7 @@ TForm::~TForm()
     // The window goes first and takes its controls' native windows down with it in one go, as
     // the window system does for a window's children; their peers then find them gone. Nor is
     // the tab order handed to a window that no longer exists as each control leaves.
-    DestroyPeer();
+    TCustomForm::DestroyPeer();
     if (Application != nullptr)
         Application->FormDestroyed(this);
 }
@@ -62,7 +62,7 @@ void TForm::HandleNeeded()
 
 void TForm::CreateFormWindow()
 {
-    TForm* mainForm = Application != nullptr ? Application->MainForm() : nullptr;
+    TForm* mainForm = Application->MainForm();
     TFormPeer* owner = mainForm != nullptr && mainForm != this ? mainForm->FormPeer() : nullptr;
     SetFormPeer(WidgetSet().CreateForm(*this, owner));
     AssignPeerState();

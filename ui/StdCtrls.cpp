@@ -62,6 +62,11 @@ String JoinLines(const std::vector<String>& lines)
 
 TLabel::TLabel(TComponent* AOwner) : TControl(AOwner) {}
 
+TLabel::~TLabel()
+{
+    FPeer.reset();  // the pointer empty while the peer goes, so nothing reaches it
+}
+
 void TLabel::SetAutoSize(bool value)
 {
     FAutoSize = value;
@@ -90,7 +95,7 @@ void TLabel::AdjustSize()
 
 void TLabel::CreatePeer(TFormPeer& parentWindow)
 {
-    SetPeer(WidgetSet().CreateLabel(*this, parentWindow));
+    FPeer = WidgetSet().CreateLabel(*this, parentWindow);
     AssignPeerState();
     AdjustSize();
 }
@@ -107,30 +112,32 @@ const TClassInfo& TLabel::StaticClass()
     return info;
 }
 
-// --- TEdit
+// --- TCustomEdit
 
-TEdit::TEdit(TComponent* AOwner) : TWinControl(AOwner)
+TCustomEdit::TCustomEdit(TComponent* AOwner) : TWinControl(AOwner)
 {
     SetTabStop(true);
     SetColor(TColor::clWindow);
 }
 
-String TEdit::Text() const
+String TCustomEdit::Text() const
 {
     return Peer() != nullptr ? Peer()->Text() : FText;
 }
 
-void TEdit::SetText(const String& value)
+// --- TEdit
+
+TEdit::TEdit(TComponent* AOwner) : TCustomEdit(AOwner) {}
+
+TEdit::~TEdit()
 {
-    FText = value;
-    if (Peer() != nullptr)
-        Peer()->SetText(value);
+    FPeer.reset();  // the pointer empty while the peer goes, so nothing reaches it
 }
 
 void TEdit::SelectAll()
 {
-    if (TEditPeer* peer = EditPeer())
-        peer->SelectAll();
+    if (FPeer != nullptr)
+        FPeer->SelectAll();
 }
 
 void TEdit::DoEnter(TFocusReason reason)
@@ -179,17 +186,21 @@ TLabel* TEdit::FocusLabel() const
 
 void TEdit::PeersReady()
 {
-    if (const TLabel* label = FocusLabel(); label != nullptr && label->Peer() != nullptr)
-        EditPeer()->SetLabelledBy(*label->Peer());
+    if (const TLabel* label = FocusLabel();
+        FPeer != nullptr && label != nullptr && label->Peer() != nullptr)
+        FPeer->SetLabelledBy(*label->Peer());
 }
 
 void TEdit::CreatePeer(TFormPeer& parentWindow)
 {
-    std::unique_ptr<TEditPeer> peer = WidgetSet().CreateEdit(*this, parentWindow);
-    FEditPeer = peer.get();
-    SetPeer(std::move(peer));
+    FPeer = WidgetSet().CreateEdit(*this, parentWindow);
     AssignPeerState();
-    Peer()->SetTabStop(TabStop());
+}
+
+void TEdit::DestroyPeer()
+{
+    KeepText();
+    FPeer.reset();
 }
 
 const TClassInfo& TEdit::StaticClass()
@@ -212,6 +223,11 @@ TButton::TButton(TComponent* AOwner) : TWinControl(AOwner)
     SetColor(TColor::clBtnFace);
 }
 
+TButton::~TButton()
+{
+    FPeer.reset();  // the pointer empty while the peer goes, so nothing reaches it
+}
+
 void TButton::KeyDown(TKey key)
 {
     if (key == TKey::Enter)
@@ -220,9 +236,8 @@ void TButton::KeyDown(TKey key)
 
 void TButton::CreatePeer(TFormPeer& parentWindow)
 {
-    SetPeer(WidgetSet().CreateButton(*this, parentWindow));
+    FPeer = WidgetSet().CreateButton(*this, parentWindow);
     AssignPeerState();
-    Peer()->SetTabStop(TabStop());
 }
 
 const TClassInfo& TButton::StaticClass()
@@ -242,22 +257,11 @@ const TClassInfo& TButton::StaticClass()
 
 // --- TMemo
 
-TMemo::TMemo(TComponent* AOwner) : TWinControl(AOwner)
-{
-    SetTabStop(true);
-    SetColor(TColor::clWindow);
-}
+TMemo::TMemo(TComponent* AOwner) : TCustomEdit(AOwner) {}
 
-String TMemo::Text() const
+TMemo::~TMemo()
 {
-    return Peer() != nullptr ? Peer()->Text() : FText;
-}
-
-void TMemo::SetText(const String& value)
-{
-    FText = value;
-    if (Peer() != nullptr)
-        Peer()->SetText(value);
+    FPeer.reset();  // the pointer empty while the peer goes, so nothing reaches it
 }
 
 std::vector<String> TMemo::Lines() const
@@ -288,9 +292,14 @@ void TMemo::SetLines(const std::vector<String>& lines)
 
 void TMemo::CreatePeer(TFormPeer& parentWindow)
 {
-    SetPeer(WidgetSet().CreateMemo(*this, parentWindow));
+    FPeer = WidgetSet().CreateMemo(*this, parentWindow);
     AssignPeerState();
-    Peer()->SetTabStop(TabStop());
+}
+
+void TMemo::DestroyPeer()
+{
+    KeepText();
+    FPeer.reset();
 }
 
 const TClassInfo& TMemo::StaticClass()

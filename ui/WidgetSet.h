@@ -41,11 +41,19 @@ struct TSize {
     int Height = 0;
 };
 
+// A backend's own record of one of its windows or controls: the widget, window handle or page
+// element behind a peer. Each backend defines it once, in its <X>Peers.h; the core never looks
+// inside.
+class TPeerHolder;
+
 // What the core owns of a backend, and frees with its form or control: a window or a control,
 // which have nothing else in common.
 class TPeer {
 public:
     virtual ~TPeer() = default;
+    // The backend's side of this peer: how a backend reaches the native object of any peer
+    // that the core hands it back (tab order, labels, tests), without asking for its class.
+    virtual TPeerHolder& Holder() = 0;
 };
 
 // One native control on a form's window. Coordinates are in the backend's own pixels,
@@ -133,8 +141,6 @@ public:
     // The density the stored layouts (designed at 96) are scaled to, in this backend's pixels.
     // A toolkit that scales by itself answers 96.
     virtual int LayoutPixelsPerInch() const = 0;
-    // The screen's real density, for information.
-    virtual int ScreenPixelsPerInch() const = 0;
     // The program file's full path.
     virtual String ExeName() const = 0;
     // How the program was asked to show its first window.

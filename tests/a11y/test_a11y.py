@@ -27,16 +27,12 @@ import warnings
 warnings.filterwarnings("ignore", category=DeprecationWarning, module="pyatspi")
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
-from xdesktop import FIRST_TEXT, OFFERED_NAME, Display, wait_for  # noqa: E402
+from xdesktop import (FIRST_TEXT, MEMO_LINES, OFFERED_NAME, Display,  # noqa: E402
+                      require_program_in_session, wait_for)
 
 PROGRAM = ""
 PLATFORM = "xcb"
 BUS_LAUNCHER = "/usr/libexec/at-spi-bus-launcher"
-
-# The memo's lines, kept once for the tests of every language.
-with open(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support", "memo-lines.txt"),
-          encoding="utf-8") as memo_file:
-    MEMO_LINES = memo_file.read().splitlines()
 
 
 def start_accessibility_bus(scratch):
@@ -161,10 +157,7 @@ def press(node):
 class AccessibilityTest(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
-        if not PROGRAM or not os.access(PROGRAM, os.X_OK):
-            raise unittest.SkipTest(f"no program to test: {PROGRAM!r}")
-        if not os.environ.get("DBUS_SESSION_BUS_ADDRESS"):
-            raise unittest.SkipTest("no D-Bus session: run this inside dbus-run-session")
+        require_program_in_session(PROGRAM)
         needed = [BUS_LAUNCHER] + (["weston"] if PLATFORM == "wayland" else ["Xvfb", "openbox"])
         missing = [t for t in needed if shutil.which(t) is None]
         try:

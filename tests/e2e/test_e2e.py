@@ -14,15 +14,13 @@ window, which must end the program with exit code 0.
 import argparse
 import json
 import os
-import shutil
 import sys
-import tempfile
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import xdesktop  # noqa: E402
-from xdesktop import (MAIN_BUTTON, MAIN_EDIT, MAIN_SIZE, PRODUCT_DONE, PRODUCT_SIZE,  # noqa: E402
-                      Display, Program, scaled)
+from xdesktop import (MAIN_BUTTON, MAIN_EDIT, MAIN_SIZE, MEMO_LINES, PRODUCT_DONE,  # noqa: E402
+                      PRODUCT_SIZE, Program, scaled)
 
 ICON_DIR = os.path.join(xdesktop.HERE, "..", "..", "res", "icon")
 MARKER = "Q"  # typed into whatever has the focus at start; the memo's text has none
@@ -55,30 +53,14 @@ def icon_difference(shown, stored):
     return worst
 
 
-class ScenarioTestCase(unittest.TestCase):
+class ScenarioTestCase(xdesktop.DesktopTestCase):
     PROGRAM = ""
-    DPI = 96
-    WINE = False
 
     @classmethod
     def setUpClass(cls):
         if not cls.PROGRAM or not os.path.isfile(cls.PROGRAM):
             raise unittest.SkipTest(f"no program to test: {cls.PROGRAM!r}")
-        tools = xdesktop.TOOLS + (xdesktop.WINE_TOOLS if cls.WINE else ())
-        missing = [t for t in tools if shutil.which(t) is None]
-        if missing:
-            raise unittest.SkipTest("not installed: " + ", ".join(missing))
-        cls.scratch = tempfile.mkdtemp(prefix="e2e-tests.")
-        try:
-            cls.display = Display(cls.DPI, cls.scratch, wine=cls.WINE)
-        except BaseException:
-            shutil.rmtree(cls.scratch, ignore_errors=True)
-            raise
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.display.close()
-        shutil.rmtree(cls.scratch, ignore_errors=True)
+        cls.open_display("e2e-tests.")
 
     def run_scenario(self, steps):
         d = self.display
@@ -111,7 +93,7 @@ class ScenarioTestCase(unittest.TestCase):
         # in the edit box the copy would hold its text instead of the memo's.
         memo = d.copy_text(main, keys=(MARKER, "ctrl+a", "ctrl+c"))
         self.assertEqual(memo.count(MARKER), 1, f"the marker did not reach the memo: {memo!r}")
-        self.assertIn("Zephrel入门004", memo)
+        self.assertIn(MEMO_LINES[0], memo)
         self.assertEqual(self.program.windows(), [main])
 
     def check_icon(self, images):

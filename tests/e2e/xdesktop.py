@@ -7,13 +7,16 @@ look only at what a person can see: what the window manager shows (xprop, xwinin
 screen, the clipboard and the exit code. Nothing waits a fixed time for something to happen:
 every check polls until it holds or WAIT seconds have passed.
 
-Used by tests/x11/test_x11.py, tests/e2e/test_e2e.py and tests/e2e/screenshots.py.
+Used by tests/x11/test_x11.py, tests/e2e/test_e2e.py and scripts/screenshots.py.
 """
 
 import os
 import re
+import shutil
 import subprocess
+import tempfile
 import time
+import unittest
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 ENV_DIR = os.path.join(HERE, "..", "env")
@@ -32,6 +35,10 @@ PRODUCT_DONE = (77, 131, 75, 25)
 
 OFFERED_NAME = "数控车床001"
 FIRST_TEXT = "edtProduct"
+
+# The memo's lines, kept once for the tests of every language.
+with open(os.path.join(HERE, "..", "support", "memo-lines.txt"), encoding="utf-8") as memo_file:
+    MEMO_LINES = memo_file.read().splitlines()
 
 TOOLS = ("Xvfb", "openbox", "xdotool", "xprop", "xwininfo", "xclip", "xrdb", "xmodmap",
          "/usr/bin/import")
@@ -364,3 +371,37 @@ class Program:
         if self.process.poll() is None:
             self.process.kill()
             self.process.wait()
+
+
+def require_program_in_session(program):
+    """Skips the calling test class unless `program` can be run and there is a D-Bus session
+    (the accessibility bus and the input method live on it)."""
+    if not program or not os.access(program, os.X_OK):
+        raise unittest.SkipTest(f"no program to test: {program!r}")
+    if not os.environ.get("DBUS_SESSION_BUS_ADDRESS"):
+        raise unittest.SkipTest("no D-Bus session: run this inside dbus-run-session")
+
+
+class DesktopTestCase(unittest.TestCase):
+    """Tests that share one display (cls.display, at DPI; ready for Wine when WINE), made in a
+    scratch folder of its own and taken down after the last test."""
+    DPI = 96
+    WINE = False
+
+    @classmethod
+    def open_display(cls, prefix):
+        tools = TOOLS + (WINE_TOOLS if cls.WINE else ())
+        missing = [t for t in tools if shutil.which(t) is None]
+        if missing:
+            raise unittest.SkipTest("not installed: " + ", ".join(missing))
+        cls.scratch = tempfile.mkdtemp(prefix=prefix)
+        try:
+            cls.display = Display(cls.DPI, cls.scratch, wine=cls.WINE)
+        except BaseException:
+            shutil.rmtree(cls.scratch, ignore_errors=True)
+            raise
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.display.close()
+        shutil.rmtree(cls.scratch, ignore_errors=True)

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <functional>
 #include <map>
 #include <memory>
 #include <stdexcept>
@@ -277,6 +278,104 @@ TEST_F(MainFormTest, ShutdownDestroysEveryFormOnceThenTheWindowSystem)
     EXPECT_THROW(TFrmProduct(nullptr), ui::EInvalidOperation);
     ui::Application->Terminate();  // nothing left to wake
     ui::Application->Shutdown();   // and a second end finds nothing to destroy
+}
+
+// A control owns its peer and a form its window, and whichever goes first, nothing is left
+// pointing at what has gone: each order in which the program can end them, with a product
+// window that has one more control of each kind (build-asan/ runs this under AddressSanitizer
+// and UBSan).
+TEST_F(MainFormTest, PeersGoWithTheirControlsAndWindowsInEveryOrder)
+{
+    const auto productWindow = [] {
+        auto* form = new TFrmProduct(nullptr);
+        auto* memo = new ui::TMemo(form);
+        memo->SetParent(form);
+        memo->SetText(u"备注");
+        (new ui::TLabel(form))->SetParent(form);
+        form->Show();
+        return form;
+    };
+    const auto settle = [&] {
+        bool tick = false;
+        driver->Post([&] { tick = true; }, 1);
+        while (!tick)
+            ui::Application->HandleMessage();
+    };
+    struct Case {
+        const char* name;
+        std::function<void()> run;
+    };
+    const Case cases[] = {
+        {"the controls one by one, the label before the edit it names, then the window",
+         [&] {
+             TFrmProduct* form = productWindow();
+             settle();
+             while (form->ControlCount() > 0) {
+                 delete form->Control(0);
+                 settle();
+             }
+             EXPECT_TRUE(form->HandleAllocated());
+             form->SetFocus();
+             settle();
+             delete form;
+         }},
+        {"the window with its controls on it", [&] { delete productWindow(); }},
+        {"a control taken to a form without a window and back",
+         [&] {
+             TFrmProduct* form = productWindow();
+             auto* bare = new ui::TForm(nullptr);
+             ui::TEdit* edit = form->edtProduct;
+             RunUntil([&] { return form->FormPeer()->Active(); });
+             edit->SetFocus();
+             RunUntil([&] { return edit->Focused(); });
+             edit->SelectAll();
+             driver->Type(u"键入");
+             RunUntil([&] { return edit->Text() == u"键入"; });
+             edit->SetParent(bare);
+             EXPECT_FALSE(edit->HandleAllocated());
+             EXPECT_EQ(edit->Text(), u"键入");  // what the user typed stays
+             EXPECT_EQ(edit->Peer(), nullptr);
+             edit->SelectAll();  // nothing to select, and nothing reached
+             edit->SetText(u"无窗口");
+             EXPECT_EQ(edit->Text(), u"无窗口");
+             edit->SetParent(form);
+             ASSERT_TRUE(edit->HandleAllocated());
+             EXPECT_EQ(edit->Peer()->Text(), u"无窗口");
+             settle();
+             delete bare;
+             delete form;
+         }},
+        {"a control on another window, freed by the form that owns it",
+         [&] {
+             TFrmProduct* owner = productWindow();
+             TFrmProduct* other = productWindow();
+             ui::TControl* memo = owner->Control(owner->ControlCount() - 2);
+             memo->SetParent(other);
+             EXPECT_TRUE(memo->HandleAllocated());
+             const int count = other->ControlCount();
+             delete owner;
+             EXPECT_EQ(other->ControlCount(), count - 1);
+             other->SetFocus();
+             settle();
+             delete other;
+         }},
+        {"the main window before the window it owns",
+         [&] {
+             TFrmProduct* form = productWindow();
+             settle();
+             delete FrmMain;
+             FrmMain = nullptr;
+             settle();
+             EXPECT_TRUE(form->HandleAllocated());
+             delete form;
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.run();
+        settle();
+        EXPECT_EQ(ProductFormsAlive(), 0);
+    }
 }
 
 #if GTEST_HAS_DEATH_TEST

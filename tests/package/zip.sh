@@ -40,7 +40,7 @@ check "README.txt names version $version" grep -q "^ProductDemo $version"$'\r$' 
 
 exe=$dir/ProductDemo.exe
 check "ProductDemo.exe is a 32-bit GUI program" grep -q 'PE32 executable (GUI) Intel 80386' <<<"$(file -b "$exe")"
-check "resources of the packed program" /usr/bin/python3 "$source_dir/res/check_resources.py" "$exe"
+check "resources of the packed program" /usr/bin/python3 "$source_dir/tests/resources/check_resources.py" "$exe"
 # The zip carries no DLL, so the program may import only Windows' own: a mingw runtime DLL
 # (libstdc++, libgcc, winpthread) would mean the -static link was lost.
 dlls=$(i686-w64-mingw32-objdump -p "$exe" | sed -n 's/^\s*DLL Name: //p')

@@ -23,8 +23,8 @@ namespace {
 
 QWidget* WidgetOf(const ui::TControl& control)
 {
-    ui::qt::QtWidgetHolder* holder = ui::qt::HolderOf(control.NativePeer());
-    return holder != nullptr ? holder->Widget() : nullptr;
+    ui::TPeer* peer = control.NativePeer();
+    return peer != nullptr ? peer->Holder().Widget() : nullptr;
 }
 
 Qt::Key QtKey(ui::TKey key)

@@ -42,21 +42,30 @@ EM_JS(void, pdt_start,
               args.x = window.innerWidth - 4;
               args.y = window.innerHeight - 4;
           }
+          PD.promises = PD.promises || {};
           PD.promises[token] = window.__pdTest(UTF8ToString(action), args).then(function(result) {
               PD.testResult = result || {};
           });
       });
 
-// A text field of the runner's last answer.
-EM_JS(int, pdt_result_length, (const char* field), {
-    var value = PD.testResult[UTF8ToString(field)];
-    PD.testText = value === undefined || value === null ? "" : String(value);
-    return PD.testText.length;
+// Waits for the promise that pdt_start stored under `token` to settle: 1 when it was
+// fulfilled, 0 when it was rejected (the reason is logged). The program sleeps meanwhile.
+EM_ASYNC_JS(int, pdt_await_promise, (int token), {
+    PD.exitWhenMainReturns();
+    var promise = PD.promises[token];
+    delete PD.promises[token];
+    var fulfilled = await promise.then(function() { return 1; }, function(reason) {
+        err(String(reason && reason.stack || reason));
+        return 0;
+    });
+    await new Promise(function(resolve) { PD.later(resolve); });
+    return fulfilled;
 });
 
-EM_JS(void, pdt_result_copy, (char16_t* out), {
-    for (var i = 0; i < PD.testText.length; i++)
-        HEAPU16[(out >> 1) + i] = PD.testText.charCodeAt(i);
+// A text field of the runner's last answer (see FromWeb).
+EM_JS(int, pdt_result, (const char* field, char16_t* out, int capacity), {
+    var value = PD.testResult[UTF8ToString(field)];
+    return PD.copyText(value === undefined || value === null ? "" : String(value), out, capacity);
 });
 
 // A CSS system colour as the page draws it over its canvas, 0xRRGGBB: Chromium's Highlight,
@@ -83,11 +92,11 @@ EM_JS(int, pdt_error_box, (), {
     return box ? box.pdId : 0;
 });
 
-EM_JS(int, pdt_selection_length, (int id), {
+EM_JS(int, pdt_selection, (int id, char16_t* out, int capacity), {
     var element = PD.nodes[id];
-    PD.testText =
-        element ? element.value.substring(element.selectionStart, element.selectionEnd) : "";
-    return PD.testText.length;
+    return PD.copyText(
+        element ? element.value.substring(element.selectionStart, element.selectionEnd) : "", out,
+        capacity);
 });
 
 // The window shows in front of its owner (what is at the middle of its title bar is its
@@ -117,14 +126,14 @@ constexpr int kClientArea = 4;
 
 int IdOf(const ui::TControl& control)
 {
-    auto* element = dynamic_cast<ui::web::WebElement*>(control.NativePeer());
-    return element != nullptr ? element->Id() : 0;
+    ui::TPeer* peer = control.NativePeer();
+    return peer != nullptr ? peer->Holder().Id() : 0;
 }
 
 ui::String ResultField(const char* field)
 {
-    return ui::web::FromWeb([field] { return pdt_result_length(field); },
-                            [](char16_t* out) { pdt_result_copy(out); });
+    return ui::web::FromWeb(
+        [field](char16_t* out, int capacity) { return pdt_result(field, out, capacity); });
 }
 
 const char* KeyName(ui::TKey key)
@@ -161,8 +170,8 @@ public:
     ui::String SelectedText(ui::TEdit& edit) override
     {
         const int id = IdOf(edit);
-        return ui::web::FromWeb([id] { return pdt_selection_length(id); },
-                                [](char16_t* out) { pdt_result_copy(out); });
+        return ui::web::FromWeb(
+            [id](char16_t* out, int capacity) { return pdt_selection(id, out, capacity); });
     }
 
     std::optional<TErrorBox> ErrorBox() override
@@ -228,7 +237,7 @@ private:
         const int token = FNextToken++;
         const ui::web::TWebText web = ui::web::ToWeb(text);
         pdt_start(token, action, target, where, web.Units, web.Length);
-        const bool done = pd_await_promise(token) != 0;
+        const bool done = pdt_await_promise(token) != 0;
         if (!done)
             ADD_FAILURE() << "the test runner could not " << action;
         return done;

@@ -19,8 +19,8 @@ constexpr int kMessageBoxText = 0xFFFF;
 
 HWND WindowOf(const ui::TControl& control)
 {
-    auto* holder = dynamic_cast<ui::win32::Win32WindowHolder*>(control.NativePeer());
-    return holder != nullptr ? holder->Handle() : nullptr;
+    ui::TPeer* peer = control.NativePeer();
+    return peer != nullptr ? peer->Holder().Handle() : nullptr;
 }
 
 // A click or a key reaches a window only while it and every window it sits in are shown and

@@ -1,6 +1,6 @@
-// The numbers that the page and the program share: each name in WebDom.js's PD table has the
-// value of the C++ enumerator of that name, and the page names no more of each kind than the
-// program does, so that a number changed or added on one side only fails here.
+// The numbers that the page and the program share, as the build writes them out from the
+// program's enums: each name in WebDom.js's PD table has the value of the C++ enumerator of
+// that name, and the page names no more of each kind than the program does.
 #include <emscripten.h>
 #include <gtest/gtest.h>
 
@@ -62,20 +62,19 @@ const std::vector<TNameSet>& NameSets()
           Name("kActivateRequest", TWebEvent::ActivateRequest)},
          {}},
         {"keys",
-         {Name("kKeyEnter", TWebKey::Enter), Name("kKeyEscape", TWebKey::Escape),
-          Name("kKeySpace", TWebKey::Space), Name("kKeyTab", TWebKey::Tab),
-          Name("kKeyOther", TWebKey::Other)},
+         {Name("kKeyEnter", TKey::Enter), Name("kKeyEscape", TKey::Escape),
+          Name("kKeySpace", TKey::Space), Name("kKeyTab", TKey::Tab),
+          Name("kKeyOther", TKey::Other)},
          {"kKey"}},
         {"kinds of control",
          {Name("kLabel", TWebControl::Label), Name("kEdit", TWebControl::Edit),
           Name("kButton", TWebControl::Button), Name("kMemo", TWebControl::Memo)},
          {}},
         {"colours",
-         {Name("kColorBtnFace", TWebColor::BtnFace), Name("kColorWindow", TWebColor::Window),
-          Name("kColorWindowText", TWebColor::WindowText),
-          Name("kColorBtnText", TWebColor::BtnText), Name("kColorGrayText", TWebColor::GrayText),
-          Name("kColorHighlight", TWebColor::Highlight),
-          Name("kColorHighlightText", TWebColor::HighlightText)},
+         {Name("kColorBtnFace", TColor::clBtnFace), Name("kColorWindow", TColor::clWindow),
+          Name("kColorWindowText", TColor::clWindowText), Name("kColorBtnText", TColor::clBtnText),
+          Name("kColorGrayText", TColor::clGrayText), Name("kColorHighlight", TColor::clHighlight),
+          Name("kColorHighlightText", TColor::clHighlightText)},
          {"kColor"}},
         {"font styles",
          {Name("kBold", TFontStyle::Bold), Name("kItalic", TFontStyle::Italic),

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/MemoLines.h"
 #include "tests/win32/Program.h"
 
 namespace {
@@ -88,7 +89,12 @@ void ExpectLayout(HWND window, int clientWidth, int clientHeight,
     }
 }
 
-const wchar_t* const kMemoFirstLine = L"Zephrel入门004  by Morvane";
+// The memo's first line, from the fixture that every language's tests read.
+const wchar_t* MemoFirstLine()
+{
+    static const std::wstring line = testwin32::Widen(testsupport::MemoLines().front());
+    return line.c_str();
+}
 
 // Asked through its window, as another process can ask on Windows 10 (shcore's
 // GetProcessDpiAwareness answers for other processes there, but not under Wine). Wine 8 makes
@@ -127,7 +133,7 @@ TEST(Density, WindowsAndControlsHaveTheStoredSizesScaled)
         SCOPED_TRACE("FrmMain");
         ExpectLayout(main, 278, 390,
                      {{L"Static", L"产品名称：", 32, 56, 0, 0},
-                      {L"Edit", kMemoFirstLine, 32, 160, 201, 201},
+                      {L"Edit", MemoFirstLine(), 32, 160, 201, 201},
                       {L"Button", L"获取产品名称", 64, 94, 121, 35},
                       {L"Edit", L"edtProduct", 98, 53, 121, 21}});
     }

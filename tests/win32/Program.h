@@ -26,6 +26,17 @@ inline std::string Narrow(const std::wstring& text)
     return out;
 }
 
+inline std::wstring Widen(const std::string& text)
+{
+    if (text.empty())
+        return {};
+    const int size =
+        MultiByteToWideChar(CP_UTF8, 0, text.c_str(), static_cast<int>(text.size()), nullptr, 0);
+    std::wstring out(static_cast<std::size_t>(size), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, text.c_str(), static_cast<int>(text.size()), out.data(), size);
+    return out;
+}
+
 // Handles this thread's messages (a WinEvent hook's events among them) until `done` holds or
 // the time is up.
 inline bool PumpUntil(const std::function<bool()>& done, DWORD milliseconds = 20000)

@@ -72,10 +72,7 @@ def pinyin_is_on_for_the_focus():
 class InputMethodTest(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
-        if not PROGRAM or not os.access(PROGRAM, os.X_OK):
-            raise unittest.SkipTest(f"no program to test: {PROGRAM!r}")
-        if not os.environ.get("DBUS_SESSION_BUS_ADDRESS"):
-            raise unittest.SkipTest("no D-Bus session: run this inside dbus-run-session")
+        xdesktop.require_program_in_session(PROGRAM)
         missing = [t for t in xdesktop.TOOLS + ("fcitx5",) if shutil.which(t) is None]
         if not glob.glob("/usr/lib/*/qt6/plugins/platforminputcontexts/libfcitx5*"):
             missing.append("fcitx5-frontend-qt6")

@@ -14,16 +14,14 @@ Screenshots go to $X11_TEST_OUTPUT (default: x11-screenshots beside the program)
 """
 
 import os
-import shutil
 import signal
 import sys
-import tempfile
 import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
 import xdesktop  # noqa: E402  the X display, the user's actions and what the user sees
 from xdesktop import (FIRST_TEXT, MAIN_BUTTON, MAIN_EDIT, MAIN_SIZE, OFFERED_NAME,  # noqa: E402
-                      PRODUCT_DONE, PRODUCT_EDIT, PRODUCT_SIZE, Display, centre)
+                      PRODUCT_DONE, PRODUCT_EDIT, PRODUCT_SIZE, centre)
 
 PROGRAM = os.environ.get("PRODUCTDEMO", "")
 OUTPUT = os.environ.get("X11_TEST_OUTPUT", "")  # default: x11-screenshots beside the program
@@ -41,27 +39,12 @@ def screenshot(display, window, name):
     return display.screenshot(os.path.join(folder, name), window)
 
 
-class X11TestCase(unittest.TestCase):
-    DPI = 96
-
+class X11TestCase(xdesktop.DesktopTestCase):
     @classmethod
     def setUpClass(cls):
         if not PROGRAM or not os.access(PROGRAM, os.X_OK):
             raise unittest.SkipTest(f"no program to test: {PROGRAM!r} (pass build/ProductDemo)")
-        missing = [t for t in xdesktop.TOOLS if shutil.which(t) is None]
-        if missing:
-            raise unittest.SkipTest("not installed: " + ", ".join(missing))
-        cls.scratch = tempfile.mkdtemp(prefix="x11-tests.")
-        try:
-            cls.display = Display(cls.DPI, cls.scratch)
-        except BaseException:
-            shutil.rmtree(cls.scratch, ignore_errors=True)
-            raise
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.display.close()
-        shutil.rmtree(cls.scratch, ignore_errors=True)
+        cls.open_display("x11-tests.")
 
     def start(self):
         program = Program(self.display)

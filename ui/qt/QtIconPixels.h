@@ -1,4 +1,4 @@
-// The icon's pixels as the build embeds them (ui/qt/QtIconPixels.cpp writes them): a header,
+// The icon's pixels as the build embeds them (tools/iconpixels/ writes them): a header,
 // then the rows of a QImage of that format, bytesPerLine apart.
 #pragma once
 

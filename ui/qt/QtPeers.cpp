@@ -187,17 +187,21 @@ void QtFormWindow::changeEvent(QEvent* event)
         PeerEvents::Activated(FForm);
 }
 
-// --- QtWidgetHolder and the common operations of the controls' peers
+}  // namespace ui::qt
 
-QtWidgetHolder::QtWidgetHolder(TControl& control, QWidget* widget)
+// --- The holder and the common operations of the controls' peers
+
+ui::TPeerHolder::TPeerHolder(TControl& control, QWidget* widget)
     : FControl(control), FWidget(widget)
 {
 }
 
-QtWidgetHolder::~QtWidgetHolder()
+ui::TPeerHolder::~TPeerHolder()
 {
     delete FWidget.data();
 }
+
+namespace ui::qt {
 
 template <typename Interface>
 void QtPeer<Interface>::SetBounds(int left, int top, int width, int height)
@@ -285,7 +289,7 @@ template class QtPeer<TEditPeer>;
 // --- QtFormPeer
 
 QtFormPeer::QtFormPeer(TForm& form, QtFormPeer* owner)
-    : QtWidgetHolder(form, new QtFormWindow(form, owner != nullptr ? owner->Widget() : nullptr)),
+    : TPeerHolder(form, new QtFormWindow(form, owner != nullptr ? owner->Widget() : nullptr)),
       FColor(form.Color()),
       FTextColor(form.Font().Color)
 {
@@ -424,12 +428,12 @@ void QtFormPeer::SetTabOrder(const std::vector<TControlPeer*>& order)
 {
     QWidget* previous = nullptr;
     for (TControlPeer* peer : order) {
-        QtWidgetHolder* holder = HolderOf(peer);
-        if (holder == nullptr || holder->Widget() == nullptr)
+        QWidget* widget = peer->Holder().Widget();
+        if (widget == nullptr)
             continue;
         if (previous != nullptr)
-            QWidget::setTabOrder(previous, holder->Widget());
-        previous = holder->Widget();
+            QWidget::setTabOrder(previous, widget);
+        previous = widget;
     }
 }
 
@@ -508,8 +512,7 @@ void QtEditPeer::SelectAll()
 // does in any Qt dialog.
 void QtEditPeer::SetLabelledBy(TControlPeer& label)
 {
-    QtWidgetHolder* holder = HolderOf(&label);
-    if (auto* widget = holder != nullptr ? qobject_cast<QLabel*>(holder->Widget()) : nullptr)
+    if (auto* widget = qobject_cast<QLabel*>(label.Holder().Widget()))
         widget->setBuddy(FWidget);
 }
 
@@ -559,33 +562,6 @@ void QtMemoPeer::SetText(const String& text)
 String QtMemoPeer::Text() const
 {
     return FromQString(Memo()->toPlainText());
-}
-
-// --- Finding the holder
-
-namespace {
-template <typename Peer>
-bool Is(const TPeer& peer)
-{
-    return typeid(peer) == typeid(Peer);
-}
-}  // namespace
-
-QtWidgetHolder* HolderOf(TPeer* peer)
-{
-    if (peer == nullptr)
-        return nullptr;
-    if (Is<QtButtonPeer>(*peer))
-        return static_cast<QtButtonPeer*>(peer);
-    if (Is<QtEditPeer>(*peer))
-        return static_cast<QtEditPeer*>(peer);
-    if (Is<QtLabelPeer>(*peer))
-        return static_cast<QtLabelPeer*>(peer);
-    if (Is<QtMemoPeer>(*peer))
-        return static_cast<QtMemoPeer*>(peer);
-    if (Is<QtFormPeer>(*peer))
-        return static_cast<QtFormPeer*>(peer);
-    return dynamic_cast<QtWidgetHolder*>(peer);
 }
 
 }  // namespace ui::qt

@@ -16,6 +16,23 @@ namespace ui {
 class TControl;
 class TForm;
 class TWinControl;
+
+// The widget behind a peer of this backend, which every peer gives through Holder(): tab order,
+// labels and tests reach the widgets that way.
+class TPeerHolder {
+public:
+    TPeerHolder(TControl& control, QWidget* widget);
+    TPeerHolder(const TPeerHolder&) = delete;  // one owner per widget
+    TPeerHolder& operator=(const TPeerHolder&) = delete;
+    virtual ~TPeerHolder();
+    QWidget* Widget() const { return FWidget; }
+    TControl& Control() const { return FControl; }
+
+protected:
+    TControl& FControl;
+    QPointer<QWidget> FWidget;  // a parent window may already have taken it down
+};
+
 }  // namespace ui
 
 namespace ui::qt {
@@ -36,26 +53,12 @@ private:
     TForm& FForm;
 };
 
-// Holds the widget; found from any peer by a cross-cast, so tab order can reach the widgets.
-class QtWidgetHolder {
-public:
-    QtWidgetHolder(TControl& control, QWidget* widget);
-    QtWidgetHolder(const QtWidgetHolder&) = delete;  // one owner per widget
-    QtWidgetHolder& operator=(const QtWidgetHolder&) = delete;
-    virtual ~QtWidgetHolder();
-    QWidget* Widget() const { return FWidget; }
-    TControl& Control() const { return FControl; }
-
-protected:
-    TControl& FControl;
-    QPointer<QWidget> FWidget;  // a parent window may already have taken it down
-};
-
 // The form's window: a top-level widget of its own.
-class QtFormPeer : public TFormPeer, public QtWidgetHolder {
+class QtFormPeer : public TFormPeer, public TPeerHolder {
 public:
     QtFormPeer(TForm& form, QtFormPeer* owner);
 
+    TPeerHolder& Holder() override { return *this; }
     void SetCaption(const String& caption) override;
     void SetClientSize(int width, int height) override;
     void SetColor(TColor color) override;
@@ -79,10 +82,11 @@ private:
 
 // What every control's peer does the same way, on top of the interface it implements.
 template <typename Interface>
-class QtPeer : public Interface, public QtWidgetHolder {
+class QtPeer : public Interface, public TPeerHolder {
 public:
-    using QtWidgetHolder::QtWidgetHolder;
+    using TPeerHolder::TPeerHolder;
 
+    TPeerHolder& Holder() override { return *this; }
     void SetBounds(int left, int top, int width, int height) override;
     void SetFont(const TFontSpec& spec) override;
     void SetColor(TColor color) override;
@@ -151,8 +155,11 @@ private:
     QPlainTextEdit* Memo() const;
 };
 
-// The holder behind a peer of this backend, null for none: the peer told by its exact class,
-// which costs less than a cross-cast through the class hierarchy (tab order, labels, tests).
-QtWidgetHolder* HolderOf(TPeer* peer);
+// The window of a form: the core holds only form windows that CreateForm made, all of this
+// class.
+inline QtFormPeer& FormOf(TFormPeer& peer)
+{
+    return static_cast<QtFormPeer&>(peer);
+}
 
 }  // namespace ui::qt

@@ -6,7 +6,6 @@
 #include <QMessageBox>
 #include <QPixmap>
 #include <QResource>
-#include <QScreen>
 
 #include <cstring>
 
@@ -69,15 +68,9 @@ QIcon ApplicationIcon()
     return icon;
 }
 
-// Every form's peer is made here, so it is ours.
-QtFormPeer* QtPeerOf(TFormPeer* peer)
-{
-    return static_cast<QtFormPeer*>(peer);
-}
-
 QWidget* WindowOf(TFormPeer* peer)
 {
-    return peer != nullptr ? QtPeerOf(peer)->Widget() : nullptr;
+    return peer != nullptr ? peer->Holder().Widget() : nullptr;
 }
 }  // namespace
 
@@ -99,7 +92,7 @@ QtWidgetSet::~QtWidgetSet()
 
 std::unique_ptr<TFormPeer> QtWidgetSet::CreateForm(TForm& form, TFormPeer* owner)
 {
-    return std::make_unique<QtFormPeer>(form, QtPeerOf(owner));
+    return std::make_unique<QtFormPeer>(form, owner != nullptr ? &FormOf(*owner) : nullptr);
 }
 
 std::unique_ptr<TControlPeer> QtWidgetSet::CreateLabel(TLabel& label, TFormPeer& parent)
@@ -150,14 +143,6 @@ int QtWidgetSet::LayoutPixelsPerInch() const
 {
     // Qt scales device-independent pixels to the screen itself (Xft.dpi / 96 on X11).
     return 96;
-}
-
-int QtWidgetSet::ScreenPixelsPerInch() const
-{
-    const QScreen* screen = QGuiApplication::primaryScreen();
-    if (screen == nullptr)
-        return 96;
-    return qRound(screen->logicalDotsPerInch() * screen->devicePixelRatio());
 }
 
 String QtWidgetSet::ExeName() const

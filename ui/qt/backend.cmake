@@ -21,8 +21,9 @@ foreach(size 16 24 32 48 256)
 endforeach()
 
 # MAINICON's images decoded at build time, as the program would decode them at start-up
-# (ui/qt/QtIconPixels.h): the programs embed these, uncompressed, and use them in place.
-add_executable(qt_icon_pixels ${CMAKE_SOURCE_DIR}/ui/qt/QtIconPixels.cpp)
+# (ui/qt/QtIconPixels.h, written by tools/iconpixels/): the programs embed these,
+# uncompressed, and use them in place.
+add_executable(qt_icon_pixels ${CMAKE_SOURCE_DIR}/tools/iconpixels/qt_icon_pixels.cpp)
 target_include_directories(qt_icon_pixels PRIVATE ${CMAKE_SOURCE_DIR})
 target_link_libraries(qt_icon_pixels PRIVATE Qt6::Gui)
 set(productdemo_icon_pixels)
@@ -143,7 +144,8 @@ function(productdemo_backend_tests)
 
   # The icon files and the resource checker itself (building throwaway executables with mingw
   # where it is installed).
-  add_test(NAME resources.files COMMAND /usr/bin/python3 ${CMAKE_SOURCE_DIR}/res/test_resources.py)
+  add_test(NAME resources.files
+           COMMAND /usr/bin/python3 ${CMAKE_SOURCE_DIR}/tests/resources/test_resources.py)
   set_tests_properties(resources.files PROPERTIES LABELS resources)
 
   # What we ship: the .deb (made with CPack, see cmake/Install.cmake), then that package
@@ -170,13 +172,7 @@ endfunction()
 function(productdemo_backend_benchmarks)
   find_package(Qt6 REQUIRED COMPONENTS Test Widgets)
   set(bench ${CMAKE_SOURCE_DIR}/bench)
-  add_executable(bench_startup ${bench}/bench_startup_qt.cpp)
-  add_executable(bench_cycles ${bench}/bench_cycles.cpp ${bench}/BenchQt.cpp)
-  target_link_libraries(bench_startup PRIVATE forms)
-  target_link_libraries(bench_cycles PRIVATE forms test_support)
-  foreach(t bench_startup bench_cycles)
-    productdemo_add_program(${t})
-  endforeach()
+  productdemo_our_benchmarks(${bench}/bench_startup_qt.cpp ${bench}/BenchQt.cpp)
 
   add_executable(reference_startup ${bench}/reference_qt_startup.cpp)
   add_executable(reference_cycles ${bench}/reference_qt_cycles.cpp ${bench}/BenchQt.cpp)

@@ -5,17 +5,9 @@
 mergeInto(LibraryManager.library, {
   $PD__deps: ['$callUserCallback', '$Asyncify', '$PDWin'],
   $PD: {
-    // Event kinds; the same numbers as TWebEvent in WebWidgetSet.h.
-    kClick: 1, kClose: 2, kActivated: 3, kFocus: 4, kKey: 5, kTab: 6, kCall: 7, kBoxOk: 8,
-    kActivateRequest: 9,
-    // The other numbers shared with the program, by the names it gives them in WebWidgetSet.h:
-    // keys (TWebKey), kinds of control (TWebControl), colours (TWebColor); font styles are the
-    // core's TFontStyle bits.
-    kKeyEnter: 0, kKeyEscape: 1, kKeySpace: 2, kKeyTab: 3, kKeyOther: 4,
-    kLabel: 0, kEdit: 1, kButton: 2, kMemo: 3,
-    kColorBtnFace: 0, kColorWindow: 1, kColorWindowText: 2, kColorBtnText: 3, kColorGrayText: 4,
-    kColorHighlight: 5, kColorHighlightText: 6,
-    kBold: 1, kItalic: 2, kUnderline: 4, kStrikeOut: 8,
+    // The numbers shared with the program (events kClick..., keys kKeyEnter..., kinds of
+    // control kLabel..., colours kColorBtnFace..., font styles kBold...) are its enumerators'
+    // own, added from PDNames as the script starts (ui/web/page_names.py writes it).
 
     nodes: [null],
     free: [],
@@ -26,7 +18,6 @@ mergeInto(LibraryManager.library, {
     focusing: false,
     focusEvents: [],
     waiter: null,
-    promises: {},
     wakeRequested: false,
     started: false,
     zTop: 1,
@@ -181,6 +172,14 @@ mergeInto(LibraryManager.library, {
       return name;
     },
 
+    // A text for the program: at most `capacity` code units of it go to `out` (UTF-16, as the
+    // program's String); the text's whole length is returned.
+    copyText: function(text, out, capacity) {
+      var count = Math.min(text.length, capacity);
+      for (var i = 0; i < count; i++) HEAPU16[(out >> 1) + i] = text.charCodeAt(i);
+      return text.length;
+    },
+
     windowOf: function(element) {
       return element && element.closest ? element.closest('.pd-window') : null;
     },
@@ -280,9 +279,9 @@ mergeInto(LibraryManager.library, {
       return id;
     },
 
-    // kind: PD.kLabel, kEdit, kButton or kMemo; keys: the bits (1 << PD.kKey...) of the keys
-    // that the control handles itself, kept from the browser and queued.
-    createControl: function(formId, kind, keys) {
+    // kind: PD.kLabel, kEdit, kButton or kMemo. The keys that the control handles itself
+    // (pd_handle_key) are kept from the browser and queued.
+    createControl: function(formId, kind) {
       var tags = {[PD.kLabel]: 'span', [PD.kEdit]: 'input', [PD.kButton]: 'button', [PD.kMemo]: 'textarea'};
       var classes = {[PD.kLabel]: 'pd-label', [PD.kEdit]: 'pd-edit', [PD.kButton]: 'pd-button', [PD.kMemo]: 'pd-memo'};
       var element = document.createElement(tags[kind]);
@@ -293,6 +292,7 @@ mergeInto(LibraryManager.library, {
       }
       if (kind === PD.kButton) element.type = 'button';
       if (kind === PD.kEdit || kind === PD.kMemo) element.spellcheck = false;
+      element.pdKeys = {};
       var id = PD.add(element);
       if (kind === PD.kLabel) element.id = 'pd-label-' + id;
       if (kind !== PD.kLabel) {
@@ -307,7 +307,7 @@ mergeInto(LibraryManager.library, {
         element.addEventListener('keydown', function(event) {
           if (event.isComposing || event.keyCode === 229) return;
           var key = PD.keyOf(event);
-          if (keys & (1 << key)) {
+          if (element.pdKeys[key]) {
             event.preventDefault();
             PD.push(PD.kKey, id, key);
           }
@@ -325,7 +325,10 @@ mergeInto(LibraryManager.library, {
   pd_create_form: function(ownerId) { return PD.createForm(ownerId); },
 
   pd_create_control__deps: ['$PD'],
-  pd_create_control: function(formId, kind, keys) { return PD.createControl(formId, kind, keys); },
+  pd_create_control: function(formId, kind) { return PD.createControl(formId, kind); },
+
+  pd_handle_key__deps: ['$PD'],
+  pd_handle_key: function(id, key) { PD.nodes[id].pdKeys[key] = true; },
 
   pd_destroy__deps: ['$PD'],
   pd_destroy: function(id) {
@@ -365,21 +368,14 @@ mergeInto(LibraryManager.library, {
     }
   },
 
-  pd_text_length__deps: ['$PD'],
-  pd_text_length: function(id) {
+  // Copies at most `capacity` code units of the element's text to `out`; returns the text's
+  // whole length (WebString.h's FromWeb reads a longer one again).
+  pd_text__deps: ['$PD'],
+  pd_text: function(id, out, capacity) {
     var element = PD.nodes[id];
-    PD.lastText = element.pdCaption ? element.pdCaption.textContent :
+    var text = element.pdCaption ? element.pdCaption.textContent :
         ('value' in element && element.tagName !== 'BUTTON') ? element.value : element.textContent;
-    return PD.lastText.length;
-  },
-
-  // Right after pd_text_length: the text it measured.
-  pd_text_copy__deps: ['$PD'],
-  pd_text_copy: function(ptr) {
-    var text = PD.lastText;
-    var start = ptr >> 1;
-    for (var i = 0; i < text.length; i++) HEAPU16[start + i] = text.charCodeAt(i);
-    PD.lastText = '';
+    return PD.copyText(text, out, capacity);
   },
 
   pd_set_font__deps: ['$PD'],
@@ -405,7 +401,7 @@ mergeInto(LibraryManager.library, {
     }
   },
 
-  // The background of a control or of a window's client area: a TWebColor, or -1 for the
+  // The background of a control or of a window's client area: a TColor, or -1 for the
   // one the page's style gives that kind of element.
   pd_set_color__deps: ['$PD'],
   pd_set_color: function(id, color) {
@@ -574,22 +570,6 @@ mergeInto(LibraryManager.library, {
     });
   },
 
-  // Waits for the promise stored as PD.promises[token] to settle; returns 1 when it was
-  // fulfilled, 0 when it was rejected (the reason is logged).
-  pd_await_promise__deps: ['$PD'],
-  pd_await_promise: function(token) {
-    PD.exitWhenMainReturns();
-    return Asyncify.handleSleep(function(wakeUp) {
-      var promise = PD.promises[token];
-      delete PD.promises[token];
-      promise.then(function() { PD.later(function() { wakeUp(1); }); },
-                   function(reason) {
-                     err(String(reason && reason.stack || reason));
-                     PD.later(function() { wakeUp(0); });
-                   });
-    });
-  },
-
   pd_take_wake__deps: ['$PD'],
   pd_take_wake: function() {
     var requested = PD.wakeRequested;
@@ -672,7 +652,5 @@ mergeInto(LibraryManager.library, {
   },
 
   // Set up as the program's script loads, before main runs.
-  $PD__postset: 'PD.reportUnhandledExceptions();',
-
-  pd_device_pixel_ratio: function() { return window.devicePixelRatio || 1; },
+  $PD__postset: 'Object.assign(PD, PDNames); PD.reportUnhandledExceptions();',
 });

@@ -12,87 +12,82 @@ namespace {
 
 // The keys that the control handles itself: the page keeps them from the browser (a focused
 // button's Enter would click it natively too) and queues them for the core.
-int KeysOf(const TControl& control)
+void HandleKeys(TControl& control, int id)
 {
-    const auto* win = dynamic_cast<const TWinControl*>(&control);
+    const TWinControl* win = control.AsWinControl();
     if (win == nullptr)
-        return 0;
-    int keys = 0;
-    for (const auto& [key, webKey] : kWebKeys)
-        if (win->HandlesKey(key))
-            keys |= WebKeyBit(webKey);
-    return keys;
-}
-
-TWebColor WebColor(TColor color)
-{
-    switch (color) {
-    case TColor::clBtnFace: return TWebColor::BtnFace;
-    case TColor::clWindow: return TWebColor::Window;
-    case TColor::clWindowText: return TWebColor::WindowText;
-    case TColor::clBtnText: return TWebColor::BtnText;
-    case TColor::clGrayText: return TWebColor::GrayText;
-    case TColor::clHighlight: return TWebColor::Highlight;
-    case TColor::clHighlightText: return TWebColor::HighlightText;
-    }
-    return TWebColor::WindowText;
+        return;
+    for (int key = 0; key <= static_cast<int>(TKey::Other); ++key)
+        if (win->HandlesKey(static_cast<TKey>(key)))
+            pd_handle_key(id, key);
 }
 
 }  // namespace
 
-// --- WebElement
+}  // namespace ui::web
 
-WebElement::WebElement(TControl& control, int id) : FControl(control), FId(id)
+// --- The holder
+
+namespace ui {
+
+using web::ToWeb;
+using web::TWebText;
+using web::WebWidgetSet;
+
+TPeerHolder::TPeerHolder(TControl& control, int id) : FControl(control), FId(id)
 {
     WebWidgetSet::Instance().Register(FId, this);
 }
 
-WebElement::~WebElement()
+TPeerHolder::~TPeerHolder()
 {
     WebWidgetSet::Instance().Unregister(FId);
     pd_destroy(FId);
 }
 
-TWinControl* WebElement::WinControl() const
+TWinControl* TPeerHolder::WinControl() const
 {
-    if (dynamic_cast<TForm*>(&FControl) != nullptr)
-        return nullptr;
-    return dynamic_cast<TWinControl*>(&FControl);
+    return FControl.AsForm() != nullptr ? nullptr : FControl.AsWinControl();
 }
 
-void WebElement::SetElementText(const String& text)
+void TPeerHolder::SetElementText(const String& text)
 {
     const TWebText web = ToWeb(text);
     pd_set_text(FId, web.Units, web.Length);
 }
 
-void WebElement::SetElementFont(const TFontSpec& font)
+void TPeerHolder::SetElementFont(const TFontSpec& font)
 {
     const TWebText name = ToWeb(font.Name);
     pd_set_font(FId, name.Units, name.Length, font.Height, font.Styles,
-                static_cast<int>(WebColor(font.Color)));
+                static_cast<int>(font.Color));
 }
 
-void WebElement::SetElementColor(TColor color, bool own)
+void TPeerHolder::SetElementColor(TColor color, bool own)
 {
-    const int shown = own ? static_cast<int>(WebColor(color)) : -1;
+    const int shown = own ? static_cast<int>(color) : -1;
     if (shown == FShownColor)
         return;
     FShownColor = shown;
     pd_set_color(FId, shown);
 }
 
-void WebElement::SetElementEnabled(bool enabled)
+void TPeerHolder::SetElementEnabled(bool enabled)
 {
     pd_set_enabled(FId, enabled ? 1 : 0);
 }
+
+}  // namespace ui
+
+namespace ui::web {
 
 // --- The common operations of the controls' peers
 
 template <typename Interface>
 WebControlPeer<Interface>::WebControlPeer(TControl& control, WebFormPeer& parent, TWebControl kind)
-    : WebElement(control, pd_create_control(parent.Id(), static_cast<int>(kind), KeysOf(control)))
+    : TPeerHolder(control, pd_create_control(parent.Id(), static_cast<int>(kind)))
 {
+    HandleKeys(control, FId);
 }
 
 template <typename Interface>
@@ -110,8 +105,7 @@ void WebControlPeer<Interface>::SetText(const String& text)
 template <typename Interface>
 String WebControlPeer<Interface>::Text() const
 {
-    return FromWeb([this] { return pd_text_length(FId); },
-                   [](char16_t* out) { pd_text_copy(out); });
+    return FromWeb([this](char16_t* out, int capacity) { return pd_text(FId, out, capacity); });
 }
 
 template <typename Interface>
@@ -170,7 +164,7 @@ template class WebControlPeer<TEditPeer>;
 // --- WebFormPeer
 
 WebFormPeer::WebFormPeer(TForm& form, WebFormPeer* owner)
-    : WebElement(form, pd_create_form(owner != nullptr ? owner->Id() : 0))
+    : TPeerHolder(form, pd_create_form(owner != nullptr ? owner->Id() : 0))
 {
     // The font that the client area's controls follow.
     SetElementFont(form.Font());
@@ -239,8 +233,7 @@ void WebFormPeer::BeginModal(const std::vector<TFormPeer*>& others)
     // inert: the other windows take no click, no key and no focus, and assistive technology
     // leaves them out, as it does a disabled window.
     for (TFormPeer* other : others)
-        if (auto* element = dynamic_cast<WebElement*>(other))
-            pd_set_inert(element->Id(), 1);
+        pd_set_inert(other->Holder().Id(), 1);
     pd_set_modal(FId, 1);
     Show(TWindowState::Normal);
 }
@@ -253,16 +246,14 @@ void WebFormPeer::EndModal(const std::vector<TFormPeer*>& others)
     Hide();
     pd_set_modal(FId, 0);
     for (TFormPeer* other : others)
-        if (auto* element = dynamic_cast<WebElement*>(other))
-            pd_set_inert(element->Id(), 0);
+        pd_set_inert(other->Holder().Id(), 0);
 }
 
 void WebFormPeer::SetTabOrder(const std::vector<TControlPeer*>& order)
 {
     FTabOrder.clear();
     for (TControlPeer* peer : order)
-        if (auto* element = dynamic_cast<WebElement*>(peer))
-            FTabOrder.push_back(element->Id());
+        FTabOrder.push_back(peer->Holder().Id());
 }
 
 void WebFormPeer::MoveFocus(bool backwards)
@@ -314,8 +305,7 @@ void WebEditPeer::SelectAll()
 // aria-labelledby: the label's text is the edit's accessible name.
 void WebEditPeer::SetLabelledBy(TControlPeer& label)
 {
-    if (auto* element = dynamic_cast<WebElement*>(&label))
-        pd_set_labelled_by(FId, element->Id());
+    pd_set_labelled_by(FId, label.Holder().Id());
 }
 
 WebButtonPeer::WebButtonPeer(TWinControl& control, WebFormPeer& parent)

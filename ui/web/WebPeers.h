@@ -10,23 +10,26 @@ namespace ui {
 class TControl;
 class TForm;
 class TWinControl;
-}  // namespace ui
 
-namespace ui::web {
+namespace web {
+class WebFormPeer;
+}
 
-// Holds one element of the page; found from any peer by a cross-cast, and from a queued
-// event by the element's number.
-class WebElement {
+// The page's element behind a peer of this backend, which every peer gives through Holder();
+// found from a queued event by the element's number.
+class TPeerHolder {
 public:
-    WebElement(TControl& control, int id);
-    virtual ~WebElement();
-    WebElement(const WebElement&) = delete;
-    WebElement& operator=(const WebElement&) = delete;
+    TPeerHolder(TControl& control, int id);
+    virtual ~TPeerHolder();
+    TPeerHolder(const TPeerHolder&) = delete;
+    TPeerHolder& operator=(const TPeerHolder&) = delete;
 
     int Id() const { return FId; }
     TControl& Control() const { return FControl; }
     // The control as the core's focus and key events want it; null for labels and forms.
     TWinControl* WinControl() const;
+    // This element as a window, null for a control.
+    virtual web::WebFormPeer* AsFormPeer() { return nullptr; }
 
 protected:
     // What a window and a control take the same way.
@@ -43,11 +46,17 @@ private:
     int FShownColor = -1;  // what pd_set_color was given last
 };
 
+}  // namespace ui
+
+namespace ui::web {
+
 // A window inside the page: a dialog element with a title bar and a client area.
-class WebFormPeer : public TFormPeer, public WebElement {
+class WebFormPeer : public TFormPeer, public TPeerHolder {
 public:
     WebFormPeer(TForm& form, WebFormPeer* owner);
 
+    TPeerHolder& Holder() override { return *this; }
+    WebFormPeer* AsFormPeer() override { return this; }
     void SetCaption(const String& caption) override;
     void SetClientSize(int width, int height) override;
     void SetColor(TColor color) override;
@@ -74,10 +83,11 @@ private:
 // A control on a form, made as the page makes that kind of control, and what every control's
 // peer does the same way.
 template <typename Interface>
-class WebControlPeer : public Interface, public WebElement {
+class WebControlPeer : public Interface, public TPeerHolder {
 public:
     WebControlPeer(TControl& control, WebFormPeer& parent, TWebControl kind);
 
+    TPeerHolder& Holder() override { return *this; }
     void SetBounds(int left, int top, int width, int height) override;
     void SetText(const String& text) override;
     String Text() const override;
@@ -123,5 +133,12 @@ class WebMemoPeer : public WebControlPeer<TControlPeer> {
 public:
     WebMemoPeer(TWinControl& control, WebFormPeer& parent);
 };
+
+// The window of a form: the core holds only form windows that CreateForm made, all of this
+// class.
+inline WebFormPeer& FormOf(TFormPeer& peer)
+{
+    return static_cast<WebFormPeer&>(peer);
+}
 
 }  // namespace ui::web

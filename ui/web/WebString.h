@@ -17,13 +17,19 @@ inline TWebText ToWeb(const String& text)
     return {text.data(), static_cast<int>(text.size())};
 }
 
-// Reads a text that the page measured with `length` and copies with `copy`.
-template <typename Length, typename Copy>
-String FromWeb(Length length, Copy copy)
+// Reads a text from the page with `read(out, capacity)`, which copies at most `capacity` code
+// units to `out` and returns the text's whole length. Most texts fit the first buffer; a longer
+// one is read again into one of its size (nothing runs in between that could change it).
+template <typename Read>
+String FromWeb(Read read)
 {
-    String text(static_cast<std::size_t>(length()), u'\0');
-    if (!text.empty())
-        copy(text.data());
+    String text(64, u'\0');
+    const int length = read(text.data(), static_cast<int>(text.size()));
+    if (length > static_cast<int>(text.size())) {
+        text.assign(static_cast<std::size_t>(length), u'\0');
+        read(text.data(), length);
+    }
+    text.resize(static_cast<std::size_t>(length));
     return text;
 }
 

@@ -1,6 +1,5 @@
 #include "ui/web/WebWidgetSet.h"
 
-#include <cmath>
 #include <exception>
 
 #include <cxxabi.h>
@@ -25,19 +24,10 @@ namespace {
 
 WebWidgetSet* gInstance = nullptr;
 
-// The key that the page named; one it has no name for is none that the core handles.
-TKey CoreKey(TWebKey webKey)
+// The key that the page named; a number that names none is no key that the core handles.
+TKey CoreKey(int key)
 {
-    for (const auto& [key, named] : kWebKeys)
-        if (named == webKey)
-            return key;
-    return TKey::Other;
-}
-
-// The core hands back the peers that this widget set made.
-WebFormPeer& FormOf(TFormPeer& peer)
-{
-    return dynamic_cast<WebFormPeer&>(peer);
+    return key >= 0 && key <= static_cast<int>(TKey::Other) ? static_cast<TKey>(key) : TKey::Other;
 }
 
 }  // namespace
@@ -59,7 +49,7 @@ WebWidgetSet& WebWidgetSet::Instance()
 
 std::unique_ptr<TFormPeer> WebWidgetSet::CreateForm(TForm& form, TFormPeer* owner)
 {
-    return std::make_unique<WebFormPeer>(form, dynamic_cast<WebFormPeer*>(owner));
+    return std::make_unique<WebFormPeer>(form, owner != nullptr ? &FormOf(*owner) : nullptr);
 }
 
 std::unique_ptr<TControlPeer> WebWidgetSet::CreateLabel(TLabel& label, TFormPeer& parent)
@@ -87,7 +77,7 @@ void WebWidgetSet::Unregister(int id)
     const auto found = FElements.find(id);
     if (found == FElements.end())
         return;
-    if (FActive != nullptr && static_cast<WebElement*>(FActive) == found->second)
+    if (FActive != nullptr && static_cast<TPeerHolder*>(FActive) == found->second)
         FActive = nullptr;
     FElements.erase(found);
 }
@@ -138,8 +128,8 @@ void WebWidgetSet::Dispatch(TWebEvent kind, int id, int value)
     const auto found = FElements.find(id);
     if (found == FElements.end())
         return;
-    WebElement& element = *found->second;
-    auto* form = dynamic_cast<WebFormPeer*>(&element);
+    TPeerHolder& element = *found->second;
+    WebFormPeer* form = element.AsFormPeer();
     switch (kind) {
     case TWebEvent::Click: PeerEvents::Click(element.Control()); break;
     case TWebEvent::Close:
@@ -160,7 +150,7 @@ void WebWidgetSet::Dispatch(TWebEvent kind, int id, int value)
         break;
     case TWebEvent::Key:
         if (TWinControl* control = element.WinControl())
-            PeerEvents::KeyDown(*control, CoreKey(static_cast<TWebKey>(value)));
+            PeerEvents::KeyDown(*control, CoreKey(value));
         break;
     case TWebEvent::Tab:
         if (form != nullptr)
@@ -214,19 +204,13 @@ void WebWidgetSet::ShowErrorBox(const String& title, const String& text, TFormPe
     close();
     // The window under the box is active again, and says so.
     if (FActive != nullptr && FBoxDismissed.empty())
-        pd_queue(static_cast<int>(TWebEvent::Activated), static_cast<WebElement*>(FActive)->Id(), 0,
-                 0);
+        pd_queue(static_cast<int>(TWebEvent::Activated), FActive->Id(), 0, 0);
 }
 
 int WebWidgetSet::LayoutPixelsPerInch() const
 {
     // A CSS pixel is 1/96 inch: the browser scales for the screen and for its zoom.
     return 96;
-}
-
-int WebWidgetSet::ScreenPixelsPerInch() const
-{
-    return static_cast<int>(std::lround(96.0 * pd_device_pixel_ratio()));
 }
 
 String WebWidgetSet::ExeName() const

@@ -6,7 +6,6 @@
 #include <map>
 #include <memory>
 #include <unordered_map>
-#include <utility>
 
 #include "ui/Graphics.h"
 #include "ui/PeerEvents.h"
@@ -15,15 +14,15 @@
 // What WebDom.js offers; elements are known by number.
 extern "C" {
 int pd_create_form(int ownerId);
-int pd_create_control(int formId, int kind, int keys);  // a TWebControl, WebKeyBit bits
+int pd_create_control(int formId, int kind);  // a TWebControl
+void pd_handle_key(int id, int key);          // a TKey that the control handles itself
 void pd_destroy(int id);
 void pd_set_bounds(int id, int left, int top, int width, int height);
 void pd_set_text(int id, const char16_t* text, int length);
-int pd_text_length(int id);
-void pd_text_copy(char16_t* out);
-// styles: TFontStyle bits; color: a TWebColor.
+int pd_text(int id, char16_t* out, int capacity);  // the whole length; see FromWeb
+// styles: TFontStyle bits; color: a TColor.
 void pd_set_font(int id, const char16_t* name, int nameLength, int height, int styles, int color);
-// color: a TWebColor, or -1 for the one the page's style gives that kind of element.
+// color: a TColor, or -1 for the one the page's style gives that kind of element.
 void pd_set_color(int id, int color);
 void pd_set_visible(int id, int visible);
 void pd_set_enabled(int id, int enabled);
@@ -44,18 +43,24 @@ void pd_wake();
 int pd_next_event(int* event);
 int pd_take_wake();
 void pd_wait();
-int pd_await_promise(int token);
 int pd_error_box_show(const char16_t* title, int titleLength, const char16_t* text, int textLength);
 void pd_error_box_close(int id);
-double pd_device_pixel_ratio();
+}
+
+namespace ui {
+class TPeerHolder;
 }
 
 namespace ui::web {
 
-class WebElement;
 class WebFormPeer;
 
-// What the page queues; the numbers are WebDom.js's.
+// The numbers that the page and the program share are the program's enumerators: the core's
+// TKey, TColor and TFontStyle, and the two below. The build writes them out for the page by
+// the same names (ui/web/page_names.py: TKey::Enter is PD.kKeyEnter, TColor::clBtnFace
+// PD.kColorBtnFace, TWebEvent::Click PD.kClick).
+
+// What the page queues.
 enum class TWebEvent : int {
     Click = 1,
     Close = 2,
@@ -68,38 +73,8 @@ enum class TWebEvent : int {
     ActivateRequest = 9,
 };
 
-// The other numbers that the page and the program share, each with one name on both sides:
-// WebDom.js's PD table holds the same names with the same values (PD.kKeyEnter, PD.kEdit,
-// PD.kColorBtnFace, and PD.kBold for the core's TFontStyle bits), and web_names_tests checks
-// that the two agree.
-
-// The keys that the page reports, also as bits (WebKeyBit) in the set a control handles itself.
-enum class TWebKey : int { Enter = 0, Escape = 1, Space = 2, Tab = 3, Other = 4 };
-
-constexpr int WebKeyBit(TWebKey key)
-{
-    return 1 << static_cast<int>(key);
-}
-
-// The core's keys and the page's, one table read both ways.
-inline constexpr std::pair<TKey, TWebKey> kWebKeys[] = {
-    {TKey::Enter, TWebKey::Enter}, {TKey::Escape, TWebKey::Escape}, {TKey::Space, TWebKey::Space},
-    {TKey::Tab, TWebKey::Tab},     {TKey::Other, TWebKey::Other},
-};
-
 // The kinds of control that pd_create_control makes.
 enum class TWebControl : int { Label = 0, Edit = 1, Button = 2, Memo = 3 };
-
-// The colours that pd_set_font and pd_set_color take, the page's names for the system colours.
-enum class TWebColor : int {
-    BtnFace = 0,
-    Window = 1,
-    WindowText = 2,
-    BtnText = 3,
-    GrayText = 4,
-    Highlight = 5,
-    HighlightText = 6
-};
 
 class WebWidgetSet : public TWidgetSet {
 public:
@@ -120,7 +95,6 @@ public:
     void WakeUp() override;
     void ShowErrorBox(const String& title, const String& text, TFormPeer* owner) override;
     int LayoutPixelsPerInch() const override;
-    int ScreenPixelsPerInch() const override;
     String ExeName() const override;
 
     // Moves the focus to the element and reports it to the core before returning.
@@ -135,7 +109,7 @@ public:
 
     // The elements register themselves, so that a queued event finds its peer, or nothing
     // once the peer has gone.
-    void Register(int id, WebElement* element) { FElements[id] = element; }
+    void Register(int id, TPeerHolder* element) { FElements[id] = element; }
     void Unregister(int id);
 
 private:
@@ -143,7 +117,7 @@ private:
     bool ProcessMessage();
     void Dispatch(TWebEvent kind, int id, int value);
 
-    std::unordered_map<int, WebElement*> FElements;
+    std::unordered_map<int, TPeerHolder*> FElements;
     std::map<int, std::function<void()>> FCalls;
     int FNextCall = 1;
     WebFormPeer* FActive = nullptr;

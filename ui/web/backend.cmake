@@ -30,17 +30,35 @@ set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_SOURCE_DIR}/tests/support/WebTestRunne
 # call to CreateWidgetSet whatever the link order.
 add_library(ui_backend OBJECT ${web_dir}/WebWidgetSet.cpp ${web_dir}/WebPeers.cpp)
 target_link_libraries(ui_backend PUBLIC ui_core)
+
+# The numbers that the page shares with the program, written out from the enums that define
+# them, so that WebDom.js knows each by its enumerator's name (page_names.py says how).
+set(page_names_js ${CMAKE_BINARY_DIR}/PDNames.js)
+set(page_names_enums
+  ${CMAKE_SOURCE_DIR}/ui/PeerEvents.h:TKey:kKey
+  ${CMAKE_SOURCE_DIR}/ui/Graphics.h:TColor:kColor
+  ${CMAKE_SOURCE_DIR}/ui/Graphics.h:TFontStyle:k
+  ${web_dir}/WebWidgetSet.h:TWebEvent:k
+  ${web_dir}/WebWidgetSet.h:TWebControl:k)
+add_custom_command(OUTPUT ${page_names_js}
+  COMMAND /usr/bin/python3 ${web_dir}/page_names.py ${page_names_js} ${page_names_enums}
+  DEPENDS ${web_dir}/page_names.py ${CMAKE_SOURCE_DIR}/ui/PeerEvents.h
+          ${CMAKE_SOURCE_DIR}/ui/Graphics.h ${web_dir}/WebWidgetSet.h
+  VERBATIM)
+add_custom_target(page_names DEPENDS ${page_names_js})
+add_dependencies(ui_backend page_names)
 # Asyncify lets the message loop sleep while the browser runs, so a modal display's loop and
 # the error box block as on the desktop; nested loops need more than the default stack for
 # what is unwound. The memory grows with what the user types (a name of 100,000 characters).
 target_link_options(ui_backend INTERFACE
+  "SHELL:--pre-js ${page_names_js}"
   "SHELL:--js-library ${web_dir}/WebDom.js"
   "SHELL:--js-library ${web_dir}/WebWindows.js"
   -sASYNCIFY -sASYNCIFY_STACK_SIZE=262144
-  "-sASYNCIFY_IMPORTS=[pd_wait,pd_await_promise]"
+  "-sASYNCIFY_IMPORTS=[pd_wait]"
   -sALLOW_MEMORY_GROWTH=1 -sENVIRONMENT=web -sEXIT_RUNTIME=1)
 set_property(TARGET ui_backend APPEND PROPERTY INTERFACE_LINK_DEPENDS ${web_dir}/WebDom.js
-             ${web_dir}/WebWindows.js)
+             ${web_dir}/WebWindows.js ${page_names_js})
 
 # A program on this backend: the backend's objects and the page's script.
 function(productdemo_add_program target)

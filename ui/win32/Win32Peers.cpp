@@ -16,9 +16,9 @@ namespace {
 // as a window property, because every property lookup is a trip to the window server under
 // Wine, and the window procedures look their holder up for every message. All our windows
 // belong to the one GUI thread.
-std::unordered_map<HWND, Win32WindowHolder*>& Holders()
+std::unordered_map<HWND, TPeerHolder*>& Holders()
 {
-    static std::unordered_map<HWND, Win32WindowHolder*> holders;
+    static std::unordered_map<HWND, TPeerHolder*> holders;
     return holders;
 }
 
@@ -81,9 +81,16 @@ SIZE TextExtent(HWND window, const String& text)
 
 }  // namespace
 
-// --- Win32WindowHolder
+}  // namespace ui::win32
 
-Win32WindowHolder::~Win32WindowHolder()
+// --- The holder
+
+namespace ui {
+
+using win32::Wide;
+using win32::Win32WidgetSet;
+
+TPeerHolder::~TPeerHolder()
 {
     if (FHandle != nullptr) {
         HWND handle = FHandle;
@@ -94,29 +101,29 @@ Win32WindowHolder::~Win32WindowHolder()
         Win32WidgetSet::Instance().ReleaseFont(FFont);
 }
 
-TWinControl* Win32WindowHolder::WinControl() const
+TWinControl* TPeerHolder::WinControl() const
 {
-    return dynamic_cast<TWinControl*>(&FControl);
+    return FControl.AsWinControl();
 }
 
-void Win32WindowHolder::Attach(HWND handle)
+void TPeerHolder::Attach(HWND handle)
 {
     FHandle = handle;
-    Holders()[handle] = this;
+    win32::Holders()[handle] = this;
 }
 
-void Win32WindowHolder::Detach()
+void TPeerHolder::Detach()
 {
     if (FHandle == nullptr)
         return;
-    Holders().erase(FHandle);
+    win32::Holders().erase(FHandle);
     FHandle = nullptr;
 }
 
-void Win32WindowHolder::ApplyFont(const TFontSpec& spec, bool redraw)
+void TPeerHolder::ApplyFont(const TFontSpec& spec, bool redraw)
 {
     HFONT font = Win32WidgetSet::Instance().AcquireFont(spec);
-    const int colorIndex = ColorIndex(spec.Color);
+    const int colorIndex = win32::ColorIndex(spec.Color);
     if (font == FFont && colorIndex == FTextColorIndex) {
         Win32WidgetSet::Instance().ReleaseFont(font);
         return;
@@ -128,9 +135,9 @@ void Win32WindowHolder::ApplyFont(const TFontSpec& spec, bool redraw)
     FTextColorIndex = colorIndex;
 }
 
-void Win32WindowHolder::ApplyColor(TColor color)
+void TPeerHolder::ApplyColor(TColor color)
 {
-    const int index = ColorIndex(color);
+    const int index = win32::ColorIndex(color);
     if (index == FBackgroundColorIndex)
         return;
     FBackgroundColorIndex = index;
@@ -138,15 +145,15 @@ void Win32WindowHolder::ApplyColor(TColor color)
         InvalidateRect(FHandle, nullptr, TRUE);
 }
 
-void Win32WindowHolder::ShowText(const String& text)
+void TPeerHolder::ShowText(const String& text)
 {
     // Compared with the window's own text, which the user may have changed.
-    if (WindowText(FHandle) == text)
+    if (win32::WindowText(FHandle) == text)
         return;
     SetWindowTextW(FHandle, Wide(text));
 }
 
-void Win32WindowHolder::Enable(bool enabled)
+void TPeerHolder::Enable(bool enabled)
 {
     // Asked of the window: a modal form disables the others without this setter.
     if ((IsWindowEnabled(FHandle) != FALSE) == enabled)
@@ -154,7 +161,11 @@ void Win32WindowHolder::Enable(bool enabled)
     EnableWindow(FHandle, enabled ? TRUE : FALSE);
 }
 
-Win32WindowHolder* HolderOf(HWND window)
+}  // namespace ui
+
+namespace ui::win32 {
+
+TPeerHolder* HolderOfWindow(HWND window)
 {
     if (window == nullptr)
         return nullptr;
@@ -271,7 +282,7 @@ ATOM Win32FormPeer::RegisterWindowClass(HINSTANCE instance)
     return RegisterClassExW(&windowClass);
 }
 
-Win32FormPeer::Win32FormPeer(TForm& form, Win32FormPeer* owner) : Win32WindowHolder(form)
+Win32FormPeer::Win32FormPeer(TForm& form, Win32FormPeer* owner) : TPeerHolder(form)
 {
     ApplyColor(form.Color());  // before the window exists, so that it costs no repaint
     const Win32WidgetSet& widgetSet = Win32WidgetSet::Instance();
@@ -311,7 +322,9 @@ LRESULT CALLBACK Win32FormPeer::WindowProc(HWND window, UINT message, WPARAM wPa
         const auto* create = reinterpret_cast<const CREATESTRUCTW*>(lParam);
         static_cast<Win32FormPeer*>(create->lpCreateParams)->Attach(window);
     }
-    auto* peer = dynamic_cast<Win32FormPeer*>(HolderOf(window));
+    // Only our forms have this window procedure, and they keep their holder until
+    // WM_NCDESTROY.
+    auto* peer = static_cast<Win32FormPeer*>(HolderOfWindow(window));
     if (peer == nullptr)
         return DefWindowProcW(window, message, wParam, lParam);
     return peer->Message(message, wParam, lParam);
@@ -341,7 +354,7 @@ LRESULT Win32FormPeer::Message(UINT message, WPARAM wParam, LPARAM lParam)
         // A button's click. The IDOK and IDCANCEL that the dialog manager sends for Enter and
         // Esc carry no control of ours and are ignored (see TEdit).
         if (HIWORD(wParam) == BN_CLICKED) {
-            Win32WindowHolder* holder = HolderOf(reinterpret_cast<HWND>(lParam));
+            TPeerHolder* holder = HolderOfWindow(reinterpret_cast<HWND>(lParam));
             if (holder != nullptr && GetParent(holder->Handle()) == FHandle)
                 PeerEvents::Click(holder->Control());
         }
@@ -364,7 +377,7 @@ LRESULT Win32FormPeer::Message(UINT message, WPARAM wParam, LPARAM lParam)
         // has another background. A disabled control keeps the system's grey text and face.
         LRESULT brush = DefWindowProcW(FHandle, message, wParam, lParam);
         auto* control = reinterpret_cast<HWND>(lParam);
-        Win32WindowHolder* holder = HolderOf(control);
+        TPeerHolder* holder = HolderOfWindow(control);
         if (holder == nullptr || IsWindowEnabled(control) == FALSE)
             return brush;
         auto* dc = reinterpret_cast<HDC>(wParam);
@@ -461,8 +474,7 @@ bool Win32FormPeer::Active() const
 void Win32FormPeer::BeginModal(const std::vector<TFormPeer*>& others)
 {
     for (TFormPeer* other : others)
-        if (auto* holder = dynamic_cast<Win32WindowHolder*>(other))
-            EnableWindow(holder->Handle(), FALSE);
+        EnableWindow(other->Holder().Handle(), FALSE);
     ShowWindow(FHandle, SW_SHOWNORMAL);
     Activate();
 }
@@ -472,8 +484,7 @@ void Win32FormPeer::EndModal(const std::vector<TFormPeer*>& others)
     // Enabled again before the hide, so that the activation goes back to the owner and not to
     // the window of another program.
     for (TFormPeer* other : others)
-        if (auto* holder = dynamic_cast<Win32WindowHolder*>(other))
-            EnableWindow(holder->Handle(), TRUE);
+        EnableWindow(other->Holder().Handle(), TRUE);
     ShowWindow(FHandle, SW_HIDE);
 }
 
@@ -482,9 +493,8 @@ void Win32FormPeer::SetTabOrder(const std::vector<TControlPeer*>& order)
     // Tab follows the z-order of the children (GetNextDlgTabItem): stack them in this order.
     std::vector<HWND> handles;
     for (TControlPeer* peer : order)
-        if (auto* holder = dynamic_cast<Win32WindowHolder*>(peer);
-            holder != nullptr && holder->Handle() != nullptr)
-            handles.push_back(holder->Handle());
+        if (HWND handle = peer->Holder().Handle(); handle != nullptr)
+            handles.push_back(handle);
     // New children go below their siblings, so controls made in tab order are in it already:
     // then moving them would only cost a call each.
     std::size_t inOrder = 0;
@@ -506,7 +516,7 @@ void Win32FormPeer::SetTabOrder(const std::vector<TControlPeer*>& order)
 
 Win32Control::Win32Control(TControl& control, Win32FormPeer& parent, const wchar_t* className,
                            DWORD style, DWORD exStyle, const String& text)
-    : Win32WindowHolder(control)
+    : TPeerHolder(control)
 {
     // Under Wine every window call costs a round trip to the server: one call makes the
     // window as it should be, instead of a setter call for each property afterwards.
@@ -556,7 +566,7 @@ LRESULT CALLBACK Win32Control::ControlProc(HWND window, UINT message, WPARAM wPa
 {
     // Only the controls made above are subclassed with this procedure, and they keep their
     // holder until the subclassing ends.
-    auto* peer = static_cast<Win32Control*>(HolderOf(window));
+    auto* peer = static_cast<Win32Control*>(HolderOfWindow(window));
     if (peer == nullptr)
         return DefWindowProcW(window, message, wParam, lParam);
     return peer->Message(message, wParam, lParam);

@@ -9,18 +9,16 @@
 namespace ui {
 class TForm;
 class TWinControl;
-}  // namespace ui
 
-namespace ui::win32 {
-
-// Holds the window; found from any peer by a cross-cast and from a window handle through
-// HolderOf, so tab order, the message loop and the tests can reach the windows.
-class Win32WindowHolder {
+// The window behind a peer of this backend, which every peer gives through Holder(); found from
+// a window handle through win32::HolderOfWindow. So tab order, the message loop and the tests
+// reach the windows.
+class TPeerHolder {
 public:
-    explicit Win32WindowHolder(TControl& control) : FControl(control) {}
-    virtual ~Win32WindowHolder();
-    Win32WindowHolder(const Win32WindowHolder&) = delete;
-    Win32WindowHolder& operator=(const Win32WindowHolder&) = delete;
+    explicit TPeerHolder(TControl& control) : FControl(control) {}
+    virtual ~TPeerHolder();
+    TPeerHolder(const TPeerHolder&) = delete;
+    TPeerHolder& operator=(const TPeerHolder&) = delete;
 
     HWND Handle() const { return FHandle; }
     TControl& Control() const { return FControl; }
@@ -32,7 +30,7 @@ public:
     int BackgroundColorIndex() const { return FBackgroundColorIndex; }
 
 protected:
-    // Adopts a new window: HolderOf finds this holder from it from now on.
+    // Adopts a new window: HolderOfWindow finds this holder from it from now on.
     void Attach(HWND handle);
     // Lets go of the window as it is destroyed: nothing reaches the core from it any more.
     void Detach();
@@ -59,14 +57,19 @@ private:
     int FBackgroundColorIndex = COLOR_BTNFACE;
 };
 
+}  // namespace ui
+
+namespace ui::win32 {
+
 // The holder of one of our forms or controls, or null for any other window.
-Win32WindowHolder* HolderOf(HWND window);
+TPeerHolder* HolderOfWindow(HWND window);
 
 // One of our forms: a top-level window of the forms' window class.
-class Win32FormPeer : public TFormPeer, public Win32WindowHolder {
+class Win32FormPeer : public TFormPeer, public TPeerHolder {
 public:
     Win32FormPeer(TForm& form, Win32FormPeer* owner);
 
+    TPeerHolder& Holder() override { return *this; }
     // The window class of every form; registered once by the widget set.
     static ATOM RegisterWindowClass(HINSTANCE instance);
     static constexpr const wchar_t* kClassName = L"ProductDemo.Form";
@@ -91,7 +94,7 @@ private:
 
 // A system control (STATIC, EDIT, BUTTON) on a form. Those that take the focus are
 // subclassed for focus and dialog keys.
-class Win32Control : public Win32WindowHolder {
+class Win32Control : public TPeerHolder {
 public:
     // The window is made whole from the control's state: its text, place, size, visibility,
     // enabled state, tab stop and font.
@@ -123,6 +126,7 @@ class Win32ControlPeer : public Interface, public Win32Control {
 public:
     using Win32Control::Win32Control;
 
+    TPeerHolder& Holder() override { return *this; }
     void SetBounds(int left, int top, int width, int height) override;
     void SetText(const String& text) override;
     String Text() const override;
@@ -168,5 +172,12 @@ public:
 protected:
     LRESULT DialogCode(LRESULT standard, const MSG* message) const override;
 };
+
+// The window of a form: the core holds only form windows that CreateForm made, all of this
+// class.
+inline Win32FormPeer& FormOf(TFormPeer& peer)
+{
+    return static_cast<Win32FormPeer&>(peer);
+}
 
 }  // namespace ui::win32

@@ -50,14 +50,7 @@ TKey KeyOf(WPARAM virtualKey)
 
 HWND WindowOf(TFormPeer* peer)
 {
-    auto* holder = dynamic_cast<Win32WindowHolder*>(peer);
-    return holder != nullptr ? holder->Handle() : nullptr;
-}
-
-// The core hands back the peers that this widget set made.
-Win32FormPeer& FormOf(TFormPeer& peer)
-{
-    return dynamic_cast<Win32FormPeer&>(peer);
+    return peer != nullptr ? peer->Holder().Handle() : nullptr;
 }
 
 int ScreenDensity()
@@ -128,7 +121,7 @@ Win32WidgetSet& Win32WidgetSet::Instance()
 
 std::unique_ptr<TFormPeer> Win32WidgetSet::CreateForm(TForm& form, TFormPeer* owner)
 {
-    return std::make_unique<Win32FormPeer>(form, dynamic_cast<Win32FormPeer*>(owner));
+    return std::make_unique<Win32FormPeer>(form, owner != nullptr ? &FormOf(*owner) : nullptr);
 }
 
 std::unique_ptr<TControlPeer> Win32WidgetSet::CreateLabel(TLabel& label, TFormPeer& parent)
@@ -181,7 +174,7 @@ void Win32WidgetSet::Dispatch(MSG& message)
     // The core sees every key first: a control may take one (Enter on a button) before the
     // dialog manager or the control itself does anything with it.
     if (message.message == WM_KEYDOWN) {
-        Win32WindowHolder* holder = HolderOf(message.hwnd);
+        TPeerHolder* holder = HolderOfWindow(message.hwnd);
         if (holder != nullptr && holder->WinControl() != nullptr &&
             PeerEvents::KeyDown(*holder->WinControl(), KeyOf(message.wParam)))
             return;
@@ -190,7 +183,7 @@ void Win32WidgetSet::Dispatch(MSG& message)
     // forms ignore: they have no default or cancel button (see TEdit).
     if (message.hwnd != nullptr) {
         HWND root = GetAncestor(message.hwnd, GA_ROOT);
-        if (root != nullptr && HolderOf(root) != nullptr &&
+        if (root != nullptr && HolderOfWindow(root) != nullptr &&
             IsDialogMessageW(root, &message) != FALSE)
             return;
     }
@@ -213,11 +206,6 @@ void Win32WidgetSet::ShowErrorBox(const String& title, const String& text, TForm
 }
 
 int Win32WidgetSet::LayoutPixelsPerInch() const
-{
-    return ScreenDensity();
-}
-
-int Win32WidgetSet::ScreenPixelsPerInch() const
 {
     return ScreenDensity();
 }

@@ -29,7 +29,6 @@ public:
     void WakeUp() override;
     void ShowErrorBox(const String& title, const String& text, TFormPeer* owner) override;
     int LayoutPixelsPerInch() const override;
-    int ScreenPixelsPerInch() const override;
     String ExeName() const override;
     TWindowState StartupWindowState() const override;
 

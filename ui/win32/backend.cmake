@@ -53,7 +53,7 @@ function(productdemo_backend_package)
   include(${CMAKE_SOURCE_DIR}/cmake/PackageWin32.cmake)
   if(PRODUCTDEMO_TESTS)
     add_test(NAME resources
-             COMMAND /usr/bin/python3 ${CMAKE_SOURCE_DIR}/res/check_resources.py
+             COMMAND /usr/bin/python3 ${CMAKE_SOURCE_DIR}/tests/resources/check_resources.py
                      $<TARGET_FILE:ProductDemo>)
     set_tests_properties(resources PROPERTIES LABELS resources)
   endif()
@@ -108,7 +108,7 @@ function(productdemo_backend_tests)
   # sizes scaled by the density (the manifest declares no awareness; the backend does).
   add_executable(density_tests ${tests}/win32/DensityTest.cpp)
   target_include_directories(density_tests PRIVATE ${CMAKE_SOURCE_DIR})
-  target_link_libraries(density_tests PRIVATE win32_api gtest)
+  target_link_libraries(density_tests PRIVATE win32_api gtest test_fixtures)
   foreach(dpi IN ITEMS 144 192)
     add_test(NAME density.${dpi}dpi COMMAND density_tests ProductDemo.exe ${dpi}
              WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
@@ -145,13 +145,7 @@ endfunction()
 # size of ProductDemo.exe beside them.
 function(productdemo_backend_benchmarks)
   set(bench ${CMAKE_SOURCE_DIR}/bench)
-  add_executable(bench_startup ${bench}/bench_startup_win32.cpp)
-  add_executable(bench_cycles ${bench}/bench_cycles.cpp ${bench}/BenchWin32.cpp)
-  target_link_libraries(bench_startup PRIVATE forms)
-  target_link_libraries(bench_cycles PRIVATE forms test_support)
-  foreach(t bench_startup bench_cycles)
-    productdemo_add_program(${t})
-  endforeach()
+  productdemo_our_benchmarks(${bench}/bench_startup_win32.cpp ${bench}/BenchWin32.cpp)
 
   configure_file(${bench}/reference_win32.c ${CMAKE_CURRENT_BINARY_DIR}/reference_win32_cxx.cpp
                  COPYONLY)

@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """Check the Windows resources and PE header of a built ProductDemo.exe.
 
-    /usr/bin/python3 res/check_resources.py PATH/ProductDemo.exe
+    /usr/bin/python3 tests/resources/check_resources.py PATH/ProductDemo.exe
 
 Needs pefile (Debian: python3-pefile). Prints one line per checked item and
 a short summary, and exits with status 1 if anything is wrong:
@@ -182,6 +182,14 @@ def single_resource(resources, rtype, name, section, report, what):
     return langs[0][1]
 
 
+def resource_1(resources, rtype, type_name, section, report, what):
+    """Return the data of resource 1 of a type that has no other, or None."""
+    ids = sorted(resources.get(rtype, {}), key=str)
+    if ids and ids != [1]:
+        report.fail(section, "%s resources %s, expected only 1" % (type_name, ids))
+    return single_resource(resources, rtype, 1, section, report, what)
+
+
 # --------------------------------------------------------------------------
 # Icons
 
@@ -322,10 +330,7 @@ def manifest_problems(data):
 
 def check_manifest(resources, report):
     s = "manifest"
-    ids = sorted(resources.get(RT_MANIFEST, {}), key=str)
-    if ids and ids != [1]:
-        report.fail(s, "RT_MANIFEST resources %s, expected only 1" % ids)
-    data = single_resource(resources, RT_MANIFEST, 1, s, report, "RT_MANIFEST 1")
+    data = resource_1(resources, RT_MANIFEST, "RT_MANIFEST", s, report, "RT_MANIFEST 1")
     if data is None:
         return
     problems = manifest_problems(data)
@@ -472,10 +477,7 @@ def version_problems(data):
 
 def check_version(resources, report):
     s = "version"
-    ids = sorted(resources.get(RT_VERSION, {}), key=str)
-    if ids and ids != [1]:
-        report.fail(s, "RT_VERSION resources %s, expected only 1" % ids)
-    data = single_resource(resources, RT_VERSION, 1, s, report, "VERSIONINFO 1")
+    data = resource_1(resources, RT_VERSION, "RT_VERSION", s, report, "VERSIONINFO 1")
     if data is None:
         return
     problems, summary = version_problems(data)

@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """Tests for the icon generator and the resource checker.
 
-    /usr/bin/python3 res/test_resources.py          (or -m unittest discover -s res)
+    /usr/bin/python3 tests/resources/test_resources.py
 
 The icon tests need Pillow; the executable tests need the mingw-w64 i686
 cross tools (windres and g++-posix) and are skipped without them.
@@ -15,7 +15,9 @@ import sys
 import tempfile
 import unittest
 
-RES = os.path.dirname(os.path.abspath(__file__))
+HERE = os.path.dirname(os.path.abspath(__file__))
+RES = os.path.join(HERE, "..", "..", "res")
+sys.path.insert(0, HERE)
 sys.path.insert(0, RES)
 
 import check_resources as cr  # noqa: E402
@@ -285,7 +287,7 @@ class BuiltExecutableTest(unittest.TestCase):
         exe = self.build(self.rc, link_flags=("-mwindows", "-Wl,--dynamicbase,--nxcompat"))
         report = cr.check_file(exe)
         self.assertTrue(report.passed, [i for i in report.items if not i[1]])
-        run = subprocess.run([sys.executable, os.path.join(RES, "check_resources.py"), exe],
+        run = subprocess.run([sys.executable, os.path.join(HERE, "check_resources.py"), exe],
                              capture_output=True, text=True)
         self.assertEqual(run.returncode, 0, run.stdout + run.stderr)
         # windres lays the record out exactly like the hand-built one above,

@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """Pictures of the programs, as they look on screen: run by scripts/screenshots.sh.
 
-    /usr/bin/python3 tests/e2e/screenshots.py --linux build/ProductDemo
+    /usr/bin/python3 scripts/screenshots.py --linux build/ProductDemo
         --windows build-win32/ProductDemo.exe --out build/screenshots
         [--web-shots build/screenshots] [--docs docs]
 
@@ -21,7 +21,8 @@ import tempfile
 
 from PIL import Image, ImageDraw, ImageFont
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+# The X11 desktop that the end-to-end tests drive (Xvfb, openbox, Wine) serves the pictures too.
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "e2e"))
 from xdesktop import MAIN_BUTTON, Display, Program, wait_for  # noqa: E402
 
 DENSITIES = (96, 144)

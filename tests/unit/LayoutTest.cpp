@@ -7,9 +7,17 @@
 #include "ui/Exceptions.h"
 #include "ui/Forms.h"
 #include "ui/LayoutReader.h"
+#include "ui/LayoutText.h"
+#include "ui/LayoutWriter.h"
 #include "ui/StdCtrls.h"
 
 namespace {
+
+// The compiled form of a layout's text, as the build makes it.
+std::string Compiled(std::string_view name, std::string_view text)
+{
+    return ui::WriteCompiledLayout(name, ui::ParseLayoutText(name, text));
+}
 
 // The message of the layout error that `read` raises; a failure of the test when it raises none.
 std::string LayoutErrorOf(const std::function<void()>& read)
@@ -39,7 +47,7 @@ public:
     // As a form's constructor reads its layout: parsed once per name, built every time.
     void ReadStored(std::string_view name, std::string_view text)
     {
-        ui::ReadStoredLayout(*this, StaticClass(), Published(), name, text);
+        ui::ReadStoredLayout(*this, StaticClass(), Published(), name, Compiled(name, text));
     }
 
     static const ui::TPublished& Published()
@@ -128,8 +136,16 @@ TEST(LayoutReader, RefusesBadLayoutsNamingTheLineAndTheName)
         {head + "  ClientWidth = 'wide'\n" + children + "end\n",
          "2: TSample.ClientWidth: expected an integer"},
         {head + "  ClientWidth = 99999999999\n", "2: integer out of range"},
-        {head + "  Color = clPurple\n", "2: TSample.Color: unknown colour 'clPurple'"},
-        {head + "  Caption = 'a'\n  Caption = 'b'\n", "3: property 'Caption' is set twice"},
+        {head + "  Color = clPurple\n" + children + "end\n",
+         "2: TSample.Color: unknown colour 'clPurple'"},
+        {head + "  Caption = 'a'\n  Caption = 'b'\n" + children + "end\n",
+         "3: property 'Caption' is set twice"},
+        // Syntax first, then names used twice, then what building finds
+        {head + "  Bogus = 1\n  Bogus = 2\n" + children + "end\n",
+         "3: property 'Bogus' is set twice"},
+        {head + "  Caption = 'a'\n  Caption = 'b'\n", "4: expected a property, 'object' or"},
+        {head + children + "  Caption = 'late'\nend\n",
+         "8: the property 'Caption' comes after a nested object"},
         {head + "  object edtName: TSpinEdit\n  end\nend\n", "2: unknown class 'TSpinEdit'"},
         {head + "  object edtOther: TEdit\n  end\nend\n",
          "2: unknown field 'edtOther' in 'TSample'"},
@@ -150,7 +166,7 @@ TEST(LayoutReader, RefusesBadLayoutsNamingTheLineAndTheName)
         {head + "  Caption = #70000\n", "2: bad character code after '#'"},
         {head + "  Caption = \x01\n", "2: unexpected character '\\x01'"},
         {head + "  Font.Style = [fsBold fsItalic]\n", "2: expected ','"},
-        {head + "  Font.Style = [fsShiny]\n",
+        {head + "  Font.Style = [fsShiny]\n" + children + "end\n",
          "2: TSample.Font.Style: unknown font style 'fsShiny'"},
         {head + "  object memNotes: TMemo\n    Lines = ('a' 3)\n  end\nend\n",
          "3: TMemo.Lines: expected a string"},
@@ -209,7 +225,9 @@ public:
     explicit TBrokenForm(ui::TComponent* AOwner) : ui::TForm(AOwner)
     {
         static const ui::TPublished published("TBrokenForm");
-        ReadLayout(published, "broken.form", "object Broken: TBrokenForm\n  Wrong = 1\nend\n");
+        static const std::string compiled =
+            Compiled("broken.form", "object Broken: TBrokenForm\n  Wrong = 1\nend\n");
+        ReadLayout(published, "broken.form", compiled);
     }
 };
 

@@ -2,7 +2,11 @@
 // it, the compiled form as a header that the form's module includes, and the layout as JSON
 // for the tools that make the web page.
 //
-//   layoutc [--header FILE] [--name IDENTIFIER] [--json FILE] LAYOUT.form
+//   layoutc [--header FILE] [--name IDENTIFIER] [--text-name IDENTIFIER] [--json FILE]
+//           LAYOUT.form
+//
+// --text-name puts the text itself into the header too, under that name, for the tests that
+// read a layout both ways.
 //
 // A layout that does not read is reported as "LAYOUT.form:line: message", as the program
 // would report it, and nothing is written.
@@ -20,7 +24,8 @@ namespace {
 
 int Usage()
 {
-    std::cerr << "usage: layoutc [--header FILE] [--name IDENTIFIER] [--json FILE] LAYOUT.form\n";
+    std::cerr << "usage: layoutc [--header FILE] [--name IDENTIFIER] [--text-name IDENTIFIER] "
+                 "[--json FILE] LAYOUT.form\n";
     return 2;
 }
 
@@ -48,20 +53,23 @@ std::string Literal(const std::string& bytes)
     return out + "\"";
 }
 
-std::string Header(const std::string& source, const std::string& name, const std::string& bytes)
+std::string Constant(const std::string& name, const std::string& bytes)
+{
+    return "constexpr char " + name + "Bytes[] =\n" + Literal(bytes) +
+           ";\nconstexpr std::string_view " + name + "(" + name + "Bytes, sizeof " + name +
+           "Bytes - 1);\n";
+}
+
+std::string Header(const std::string& source, const std::string& name, const std::string& bytes,
+                   const std::string& textName, const std::string& text)
 {
     return "// Made by the build from " + source +
            " (tools/layoutc); edit that file, not this one.\n"
            "#pragma once\n"
            "#include <string_view>\n"
            "namespace {\n"
-           "constexpr char " +
-           name + "Bytes[] =\n" + Literal(bytes) +
-           ";\n"
-           "// The compiled layout (ui/LayoutReader.h), read by the form's ReadLayout.\n"
-           "constexpr std::string_view " +
-           name + "(" + name + "Bytes, sizeof " + name +
-           "Bytes - 1);\n"
+           "// The compiled layout (ui/LayoutReader.h), read by the form's ReadLayout.\n" +
+           Constant(name, bytes) + (textName.empty() ? "" : Constant(textName, text)) +
            "}  // namespace\n";
 }
 
@@ -187,11 +195,17 @@ int main(int argc, char** argv)
     std::string header;
     std::string json;
     std::string name = "kLayout";
+    std::string textName;
     std::string input;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
-        if ((arg == "--header" || arg == "--json" || arg == "--name") && i + 1 < argc)
-            (arg == "--header" ? header : arg == "--json" ? json : name) = argv[++i];
+        std::string* option = arg == "--header"      ? &header
+                              : arg == "--json"      ? &json
+                              : arg == "--name"      ? &name
+                              : arg == "--text-name" ? &textName
+                                                     : nullptr;
+        if (option != nullptr && i + 1 < argc)
+            *option = argv[++i];
         else if (!arg.empty() && arg[0] != '-' && input.empty())
             input = arg;
         else
@@ -212,7 +226,8 @@ int main(int argc, char** argv)
     try {
         const ui::TLayoutObject root = ui::ParseLayoutText(layoutName, text.str());
         if (!header.empty() &&
-            !WriteFile(header, Header(layoutName, name, ui::WriteCompiledLayout(layoutName, root))))
+            !WriteFile(header, Header(layoutName, name, ui::WriteCompiledLayout(layoutName, root),
+                                      textName, text.str())))
             return 1;
         if (!json.empty()) {
             std::ostringstream out;

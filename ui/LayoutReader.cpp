@@ -46,8 +46,8 @@ public:
 private:
     [[noreturn]] void Damaged(const std::string& what) const
     {
-        Fail(std::string(FLayoutName) + ": the compiled layout is damaged: " + what + " (at byte " +
-             std::to_string(FPos) + " of " + std::to_string(FBytes.size()) + ")");
+        Fail(std::string(FLayoutName) + ": the compiled layout is damaged at byte " +
+             std::to_string(FPos) + ": " + what);
     }
 
     int Byte()

@@ -15,13 +15,13 @@
 
 namespace {
 
-// "fuzz.form: the compiled layout is damaged: ..." or "fuzz.form:<line>: ...".
+// "fuzz.form: the compiled layout is damaged at byte N: ..." or "fuzz.form:<line>: ...".
 void CheckMessage(const std::string& message)
 {
     const std::string head = std::string(kLayoutName) + ":";
     if (message.compare(0, head.size(), head) != 0)
         Fault("message without the layout's name: " + message);
-    const std::string_view damaged = " the compiled layout is damaged: ";
+    const std::string_view damaged = " the compiled layout is damaged at byte ";
     if (message.compare(head.size(), damaged.size(), damaged) == 0)
         return;
     std::size_t end = head.size();

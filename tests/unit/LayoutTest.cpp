@@ -346,7 +346,7 @@ TEST(LayoutReader, RefusesDamagedCompiledLayouts)
     for (std::size_t size = 0; size < compiled.size(); ++size) {
         const std::string message =
             LayoutErrorOf([&] { ui::ReadCompiledLayout("sample.form", compiled.substr(0, size)); });
-        ASSERT_EQ(message.rfind("sample.form: the compiled layout is damaged: ", 0), 0U)
+        ASSERT_EQ(message.rfind("sample.form: the compiled layout is damaged at byte ", 0), 0U)
             << size << ": " << message;
     }
 

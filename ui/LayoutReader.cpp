@@ -92,7 +92,7 @@ private:
     // Component and class names have no dots; property names and values may.
     void Name(std::string& into, bool dotted)
     {
-        const std::size_t length = static_cast<std::size_t>(Byte());
+        const auto length = static_cast<std::size_t>(Byte());
         if (length == 0 || length > FBytes.size() - FPos)
             Damaged("a name's length");
         const std::string_view name = FBytes.substr(FPos, length);

@@ -183,7 +183,6 @@ struct TLayoutLookups {
     std::vector<TPropertyLookup> Properties;
 };
 
-// Errors raised while building carry the line; BuildLayout adds the layout's name.
 // Builds the form from the layout: creates every nested object by class name, binds it to its
 // published field and writes every property, checking names as it goes.
 class TBuilder {

@@ -168,9 +168,17 @@ void JsonObject(std::ostream& out, const ui::TLayoutObject& object)
     out << "]}";
 }
 
-// Written beside the target and renamed onto it, so a failed run leaves no half a file.
+// Written beside the target and renamed onto it, so a failed run leaves no half a file; left
+// alone when it already holds this, so that what includes it is not built again for nothing.
 bool WriteFile(const std::string& path, const std::string& content)
 {
+    {
+        std::ifstream existing(path, std::ios::binary);
+        std::stringstream held;
+        held << existing.rdbuf();
+        if (existing && held.str() == content)
+            return true;
+    }
     const std::string temporary = path + ".tmp";
     {
         std::ofstream out(temporary, std::ios::binary | std::ios::trunc);

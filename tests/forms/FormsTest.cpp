@@ -11,6 +11,8 @@
 #include "tests/support/MainFormFixture.h"
 #include "tests/support/MemoLines.h"
 #include "ui/Exceptions.h"
+#include "ui/LayoutText.h"
+#include "ui/LayoutWriter.h"
 
 using testsupport::ProductFormsAlive;
 using testsupport::ProductReady;
@@ -636,7 +638,10 @@ public:
                                                     .Field("lblOwn", &TColourForm::lblOwn)
                                                     .Field("edtOwn", &TColourForm::edtOwn)
                                                     .Field("btnPlain", &TColourForm::btnPlain);
-        ReadLayout(published, "colours.form", kColourLayout);
+        // Compiled here as the build compiles the stored ones.
+        static const std::string compiled = ui::WriteCompiledLayout(
+            "colours.form", ui::ParseLayoutText("colours.form", kColourLayout));
+        ReadLayout(published, "colours.form", compiled);
     }
 };
 

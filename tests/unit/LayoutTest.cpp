@@ -173,7 +173,7 @@ TEST(LayoutReader, RefusesBadLayoutsNamingTheLineAndTheName)
          "3: TButton.Color: a button is drawn in the system's button face colour"},
         {head + "  object btnGo: TButton\n    Font.Color = clGrayText\n  end\nend\n",
          "3: TButton.Font.Color: a button's text is drawn in the system's button text colour"},
-        {head + "  Visible = True\n", "2: TSample.Visible: a form is shown by the program"},
+        {head + "  Visible = True\n" + children + "end\n", "2: TSample.Visible: a form is shown by the program"},
         {head + "  object edtName: TEdit\n    Lines = ('a')\n  end\nend\n",
          "3: unknown property 'Lines' of 'TEdit'"},
         {head + "  object edtName: TEdit\n  end\n  object edtName: TEdit\n  end\nend\n",

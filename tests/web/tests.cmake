@@ -37,7 +37,7 @@ add_test(NAME web.page_weight COMMAND ${PRODUCTDEMO_NODE} ${web_tests}/page-weig
 set_tests_properties(${web_e2e_tests} web.e2e.reference web.keys.reference web.e2e.checked web.keys.checked
                      PROPERTIES LABELS e2e TIMEOUT 600 SKIP_RETURN_CODE 77)
 set_tests_properties(web.page_weight PROPERTIES LABELS "e2e;weight" TIMEOUT 120 SKIP_RETURN_CODE 77)
-# ./run.sh --web's server: compression, validators, types, 127.0.0.1 alone.
+# ./run.sh --web's server: compression, validators, types, 127.0.0.1 alone, a burst, half a request.
 add_test(NAME web.server COMMAND /usr/bin/python3 ${web_tests}/test_serve_web.py)
 set_tests_properties(web.server PROPERTIES LABELS unit TIMEOUT 60)
 

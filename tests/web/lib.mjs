@@ -53,8 +53,9 @@ const TYPES = {
 // and uncached, so that every load brings every byte. With inject, every HTML page gets that
 // script first in its head (for an engine that reports no console messages itself). `types`
 // maps an extension to the media type to send in place of the right one, as a misconfigured
-// server does. Resolves to { url, close() }.
-export function serve(roots, { inject, types = {} } = {}) {
+// server does. `port` listens there rather than on a free one (a server started again on one
+// origin). Resolves to { url, close() }.
+export function serve(roots, { inject, types = {}, port = 0 } = {}) {
   const server = createServer((req, res) => {
     let rel;
     try {
@@ -88,7 +89,7 @@ export function serve(roots, { inject, types = {} } = {}) {
   });
   return new Promise((resolve, reject) => {
     server.once('error', reject);
-    server.listen(0, '127.0.0.1', () => {
+    server.listen(port, '127.0.0.1', () => {
       const { port } = server.address();
       resolve({
         url: `http://127.0.0.1:${port}/`,

@@ -67,3 +67,41 @@ file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/web_names_include.json "[\"$PD\"]\n")
 target_link_options(web_names_tests PRIVATE
                     -sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=@${CMAKE_CURRENT_BINARY_DIR}/web_names_include.json)
 productdemo_discover_tests(web_names_tests unit 120)
+
+# The site built a second time, with the main form's caption changed in a copy of its layout:
+# a new deploy to the same origin, for the service worker's tests (app.mjs).
+set(next_forms ${CMAKE_BINARY_DIR}/site-next-forms)
+file(READ ${CMAKE_SOURCE_DIR}/forms/uFrmMain.form main_layout)
+string(REPLACE "Caption = 'FrmMain'" "Caption = 'FrmMain 2'" next_layout "${main_layout}")
+if(next_layout STREQUAL main_layout)
+  message(FATAL_ERROR "forms/uFrmMain.form: no Caption = 'FrmMain' to change for the second build")
+endif()
+file(GENERATE OUTPUT ${next_forms}/uFrmMain.form CONTENT "${next_layout}")
+set(next_headers)
+foreach(form uFrmProduct uFrmMain)
+  if(form STREQUAL uFrmMain)
+    set(input ${next_forms}/uFrmMain.form)
+  else()
+    set(input ${CMAKE_SOURCE_DIR}/forms/${form}.form)
+  endif()
+  set(output ${next_forms}/generated/forms/${form}.form.h)
+  add_custom_command(OUTPUT ${output}
+    COMMAND ${CMAKE_COMMAND} -DINPUT=${input} -DOUTPUT=${output} -DNAME=kLayout
+            -P ${CMAKE_SOURCE_DIR}/cmake/Embed.cmake
+    DEPENDS ${input} ${CMAKE_SOURCE_DIR}/cmake/Embed.cmake)
+  list(APPEND next_headers ${output})
+endforeach()
+add_library(forms_next STATIC ${CMAKE_SOURCE_DIR}/forms/uFrmProduct.cpp
+            ${CMAKE_SOURCE_DIR}/forms/uFrmMain.cpp ${next_headers})
+target_include_directories(forms_next PUBLIC ${CMAKE_SOURCE_DIR} PRIVATE ${next_forms}/generated)
+target_link_libraries(forms_next PUBLIC ui_core)
+add_executable(ProductDemoNext ${CMAKE_SOURCE_DIR}/ProductDemo.cpp)
+target_link_libraries(ProductDemoNext PRIVATE forms_next)
+productdemo_add_program(ProductDemoNext)
+productdemo_site(ProductDemoNext ${CMAKE_BINARY_DIR}/site-next)
+foreach(engine chromium firefox webkit)
+  add_test(NAME web.app.${engine}
+           COMMAND ${PRODUCTDEMO_NODE} ${web_tests}/app.mjs --engine ${engine} --site ${site}
+                   --next-site ${CMAKE_BINARY_DIR}/site-next)
+  set_tests_properties(web.app.${engine} PROPERTIES LABELS e2e TIMEOUT 300 SKIP_RETURN_CODE 77)
+endforeach()

@@ -204,6 +204,8 @@ describe('deploy', () => {
       await page.goto(origin.url);
       const first = await running(page, await eventually(async () => {
         const [old] = await page.locate('dialog', MAIN);
+        const [next] = await page.locate('dialog', NEXT_MAIN);
+        assert.ok(old || next, 'a main window is there');
         return old ? MAIN : NEXT_MAIN;
       }, 10000));
       assert.ok([BUILD, NEXT_BUILD].includes(first));

@@ -21,7 +21,10 @@ foreach(engine chromium firefox webkit)
            COMMAND ${PRODUCTDEMO_NODE} ${web_tests}/windows.mjs --engine ${engine} --site ${site})
   add_test(NAME web.keys.${engine}
            COMMAND ${PRODUCTDEMO_NODE} ${web_tests}/keys.mjs --engine ${engine} --site ${site})
-  list(APPEND web_e2e_tests web.e2e.${engine} web.windows.${engine} web.keys.${engine})
+  # The windows in the system's light and dark.
+  add_test(NAME web.colours.${engine}
+           COMMAND ${PRODUCTDEMO_NODE} ${web_tests}/colours.mjs --engine ${engine} --site ${site})
+  list(APPEND web_e2e_tests web.e2e.${engine} web.windows.${engine} web.keys.${engine} web.colours.${engine})
 endforeach()
 add_test(NAME web.e2e.reference
          COMMAND ${PRODUCTDEMO_NODE} ${web_tests}/e2e.mjs --engine chromium ${reference_site})

@@ -16,7 +16,7 @@ import { mkdtempSync, readFileSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { engineAndOptions, serve } from './lib.mjs';
-import { DONE, GET, MAIN, MAIN_EDIT, OFFERED_NAME, PRODUCT, PRODUCT_EDIT, WORDS, eventually } from './program.mjs';
+import { DONE, ENDED, GET, MAIN, MAIN_EDIT, OFFERED_NAME, PRODUCT, PRODUCT_EDIT, WORDS, eventually } from './program.mjs';
 
 const HERE = path.dirname(new URL(import.meta.url).pathname);
 const { driver, options } = await engineAndOptions({
@@ -135,7 +135,9 @@ class App {
   async ended() {
     await eventually(async () => {
       assert.equal((await this.one('status')).width > 0, true);
-      assert.equal(await this.page.evaluate(() => document.querySelector('[role=status]').textContent), 'ProductDemo has ended.');
+      const [lang, status] = await this.page.evaluate(() => [document.documentElement.lang,
+        document.querySelector('[role=status]').textContent]);
+      assert.equal(status, ENDED[lang].status);
     });
     assert.equal(await this.page.evaluate(() => document.querySelectorAll('.pd-window').length), 0, 'every window is gone at the end');
   }

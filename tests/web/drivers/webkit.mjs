@@ -72,12 +72,12 @@ const pause = (ms) => new Promise((r) => setTimeout(r, ms));
 export async function launch() {
   const pages = new Set();
   return {
-    async newPage({ width = 1024, height = 768, scale = 1 } = {}) {
+    async newPage({ width = 1024, height = 768, scale = 1, dark = false } = {}) {
       if (width < MIN_WIDTH || scale !== 1) throw new Error(`WebKit: ${cannot.phone}`);
       const x = await startXvfb();
       let page;
       try {
-        page = await Page.start(x.display);
+        page = await Page.start(x.display, dark);
       } catch (e) {
         x.stop();
         throw e;
@@ -96,10 +96,12 @@ export async function launch() {
 }
 
 class Page {
-  static async start(display) {
+  // dark: GTK's dark theme, which WebKitGTK takes for the page's colour scheme.
+  static async start(display, dark = false) {
     const port = await freePort();
+    const env = { ...process.env, DISPLAY: display, ...(dark ? { GTK_THEME: 'Adwaita:dark' } : {}) };
     const driver = start(WEBKIT_DRIVER, [`--port=${port}`, '--host=127.0.0.1'],
-      { env: { ...process.env, DISPLAY: display }, stdio: ['ignore', 'ignore', 'pipe'] });
+      { env, stdio: ['ignore', 'ignore', 'pipe'] });
     let log = '';
     driver.stderr.on('data', (d) => { log += d; });
     const base = `http://127.0.0.1:${port}`;

@@ -10,7 +10,7 @@ import assert from 'node:assert/strict';
 import { mkdirSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 import { inflateSync } from 'node:zlib';
-import { engineAndOptions, serve } from './lib.mjs';
+import { contrast, engineAndOptions, luminance, serve } from './lib.mjs';
 import { GET, MAIN, PRODUCT, eventually } from './program.mjs';
 
 const HERE = path.dirname(new URL(import.meta.url).pathname);
@@ -29,24 +29,6 @@ after(async () => {
   await browser?.close();
   await site?.close();
 });
-
-// WCAG's relative luminance and contrast ratio of computed colours ('rgb(r, g, b)').
-function rgb(css) {
-  const parts = css.match(/[\d.]+/g);
-  assert.ok(parts && parts.length >= 3, `a colour: ${css}`);
-  return parts.slice(0, 3).map(Number);
-}
-export function luminance(css) {
-  const [r, g, b] = rgb(css).map((c) => {
-    const s = c / 255;
-    return s <= 0.03928 ? s / 12.92 : ((s + 0.055) / 1.055) ** 2.4;
-  });
-  return 0.2126 * r + 0.7152 * g + 0.0722 * b;
-}
-export function contrast(a, b) {
-  const [hi, lo] = [luminance(a), luminance(b)].sort((x, y) => y - x);
-  return (hi + 0.05) / (lo + 0.05);
-}
 
 // A screenshot's pixels (8-bit RGB or RGBA PNG, not interlaced) as { width, height, at(x, y) },
 // at giving 'rgb(r, g, b)': what the engine drew, where a computed style may not say (WebKit

@@ -175,3 +175,18 @@ export async function weighPage(browser, url) {
     await context.close();
   }
 }
+
+// WCAG's relative luminance of a computed colour ('rgb(r, g, b)'), and the contrast ratio of two.
+export function luminance(css) {
+  const parts = css.match(/[\d.]+/g);
+  if (!parts || parts.length < 3) throw new Error(`not a colour: ${css}`);
+  const [r, g, b] = parts.slice(0, 3).map((c) => {
+    const s = Number(c) / 255;
+    return s <= 0.03928 ? s / 12.92 : ((s + 0.055) / 1.055) ** 2.4;
+  });
+  return 0.2126 * r + 0.7152 * g + 0.0722 * b;
+}
+export function contrast(a, b) {
+  const [hi, lo] = [luminance(a), luminance(b)].sort((x, y) => y - x);
+  return (hi + 0.05) / (lo + 0.05);
+}

@@ -455,8 +455,14 @@ describe(`the edges (${options.engine})`, () => {
         if (!win) throw new Error('no window is being moved');
         const s = getComputedStyle(win);
         return { style: s.outlineStyle, width: parseFloat(s.outlineWidth), colour: s.outlineColor,
-                 page: getComputedStyle(document.body).backgroundColor };
+                 page: getComputedStyle(document.body).backgroundColor,
+                 ring: s.boxShadow.match(/rgba?\([^)]*\)/)?.[0] };
       }));
+      // Over another window the ring under the dashes stands out where they do not.
+      if (scheme !== 'forced colours') {
+        assert.ok(seen.ring && contrast(seen.ring, seen.colour) >= 3, `the ring ${seen.ring} under ${seen.colour}`);
+        assert.ok(contrast(seen.ring, 'rgb(239, 239, 239)') >= 3 || contrast(seen.colour, 'rgb(239, 239, 239)') >= 3);
+      }
       assert.notEqual(seen.style, 'none');
       assert.ok(seen.width >= 2, `outline ${seen.width} px`);
       const ratio = contrast(seen.colour, seen.page);

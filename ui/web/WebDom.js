@@ -56,7 +56,7 @@ mergeInto(LibraryManager.library, {
     palette:
       ':root{--pd-face:ButtonFace;--pd-face-text:ButtonText;' +
       '--pd-border:#6d7b8d;--pd-title:#dbe3ee;--pd-title-text:#1b1b1b;--pd-title-active:#2b5797;' +
-      '--pd-title-active-text:#fff;--pd-field-border:#7a7a7a;--pd-rule:#c0c0c0;--pd-outline:#fff}' +
+      '--pd-title-active-text:#fff;--pd-field-border:#7a7a7a;--pd-rule:#c0c0c0;--pd-outline:#fff;--pd-outline-ring:#000}' +
       '@media (prefers-color-scheme:dark){:root{--pd-border:#5d6878;' +
       '--pd-title:#3a3f47;--pd-title-text:#d6d6d6;--pd-title-active:#2c5a9a;--pd-field-border:#8a8a8a;' +
       '--pd-rule:#555}}' +

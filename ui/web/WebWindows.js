@@ -55,7 +55,9 @@ mergeInto(LibraryManager.library, {
       '.pd-menu [role=menuitem]:focus{background:Highlight;color:HighlightText}' +
       '.pd-menu [aria-disabled=true]{color:GrayText}' +
       '.pd-menu hr{margin:2px 0;border:0;border-top:1px solid var(--pd-rule)}' +
-      '.pd-window.pd-keymove{cursor:move;outline:2px dashed var(--pd-outline)}' +
+      // White dashes on a black ring: one of the two stands out 3:1 from whatever is behind.
+      '.pd-window.pd-keymove{cursor:move;outline:2px dashed var(--pd-outline);' +
+      'box-shadow:0 0 0 3px var(--pd-outline-ring),0 6px 24px rgba(0,0,0,.3)}' +
       // The system's colours: the active title bar in the selection's, the others plain.
       '@media (forced-colors:active){' +
       '.pd-titlebar{forced-color-adjust:none;background:Canvas;color:GrayText;' +

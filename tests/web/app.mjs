@@ -29,6 +29,8 @@ function buildOf(site) {
 }
 const BUILD = buildOf(options.site);
 const NEXT_BUILD = buildOf(options['next-site']);
+// The files that a build's worker keeps (its table in sw.js).
+const FILE_COUNT = readFileSync(path.join(options.site, 'sw.js'), 'utf8').match(/^  '[^']+': /gm).length;
 
 let browser;
 before(async () => { browser = await driver.launch(); });
@@ -86,12 +88,19 @@ async function request(page, caption = MAIN) {
 // Waits until the page's worker is active, controls the page and has kept build's files.
 async function kept(page, build) {
   await eventually(async () => {
-    const state = await page.evaluate(async () => ({
-      controlled: !!navigator.serviceWorker.controller,
-      caches: await caches.keys(),
-    }));
+    const state = await page.evaluate(async (name) => {
+      const registration = await navigator.serviceWorker.getRegistration();
+      return {
+        controlled: !!navigator.serviceWorker.controller,
+        settled: !!registration?.active && !registration.installing && !registration.waiting,
+        caches: await caches.keys(),
+        files: (await caches.has(name)) ? (await (await caches.open(name)).keys()).length : 0,
+      };
+    }, `productdemo-${build}`);
     assert.ok(state.controlled, 'a service worker controls the page');
+    assert.ok(state.settled, 'the worker is active, with none installing or waiting');
     assert.ok(state.caches.includes(`productdemo-${build}`), `build ${build} kept: ${state.caches}`);
+    assert.equal(state.files, FILE_COUNT, `the files of build ${build}`);
   }, 15000);
 }
 

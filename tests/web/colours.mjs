@@ -123,12 +123,17 @@ for (const scheme of ['light', 'dark']) {
       }
       // A button shows where it is, as drawn: across its left edge, at mid height, its face or
       // its border stands out from the window's face beside it.
-      const shot = await page.screenshot();
-      const drawn = pixels(shot);
-      const { x, y, height } = seen.button;
-      const beside = drawn.at(x - 4, y + height / 2);
-      const edge = Math.max(...[0, 1, 2, 3, 4].map((d) => contrast(drawn.at(x + d, y + height / 2), beside)));
-      assert.ok(edge >= 1.3, `the button's edge on ${beside} is ${edge.toFixed(2)}:1`);
+      // (WebKit's screenshot may show a frame from before the product window was painted:
+      // a later one is taken then.)
+      const shot = await eventually(async () => {
+        const taken = await page.screenshot();
+        const drawn = pixels(taken);
+        const { x, y, height } = seen.button;
+        const beside = drawn.at(x - 4, y + height / 2);
+        const edge = Math.max(...[0, 1, 2, 3, 4].map((d) => contrast(drawn.at(x + d, y + height / 2), beside)));
+        assert.ok(edge >= 1.3, `the button's edge on ${beside} is ${edge.toFixed(2)}:1`);
+        return taken;
+      }, 3000);
       // The active window stands out from the inactive one.
       assert.ok(contrast(seen.activeTitle[0], seen.inactiveTitle[0]) >= 1.5,
                 `active ${seen.activeTitle[0]} and inactive ${seen.inactiveTitle[0]} title bars`);

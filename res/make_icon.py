@@ -10,7 +10,13 @@ It needs Pillow (Debian: python3-pil). It writes
     res/icon/MAINICON-16.png, -24, -32, -48, -256   (RGBA, 8 bits per channel)
     res/MAINICON.ico                                (five images, 32 bpp)
 
-The generated files are committed, so the build itself never needs Pillow.
+The generated files are committed, so the desktop builds never need Pillow.
+The web build runs it with --web DIR for the installed web app's icons:
+
+    DIR/MAINICON-192.png, MAINICON-512.png          (the picture on a clear ground)
+    DIR/MAINICON-maskable-512.png                   (on an opaque ground, inside the safe
+                                                     zone that a launcher's mask keeps)
+
 Output is deterministic: running it again gives the same bytes.
 
 The picture is a cardboard product box (lid, body, packing tape) with a
@@ -235,12 +241,43 @@ def write_all(res_dir):
     return written
 
 
+# The maskable icon's ground (the box's lid colour, lightened) and how much of the side the
+# picture takes: a launcher may cut the icon to a circle of 80 % of its side, and the
+# square inside that circle is 0.8 / sqrt(2) = 57 % of it.
+MASKABLE_GROUND = (250, 240, 222, 255)
+MASKABLE_PICTURE = 0.56
+WEB_SIZES = (192, 512)
+
+
+def write_web(out_dir):
+    """Write the web app's icons into out_dir."""
+    os.makedirs(out_dir, exist_ok=True)
+    written = []
+    for size in WEB_SIZES:
+        path = os.path.join(out_dir, "MAINICON-%d.png" % size)
+        with open(path, "wb") as f:
+            f.write(png_bytes(render(size)))
+        written.append(path)
+    size = 512
+    inner = round(size * MASKABLE_PICTURE)
+    ground = Image.new("RGBA", (size, size), MASKABLE_GROUND)
+    picture = render(inner)
+    ground.alpha_composite(picture, ((size - inner) // 2, (size - inner) // 2))
+    path = os.path.join(out_dir, "MAINICON-maskable-512.png")
+    with open(path, "wb") as f:
+        f.write(png_bytes(ground))
+    written.append(path)
+    return written
+
+
 def main(argv=None):
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--out", default=os.path.dirname(os.path.abspath(__file__)),
                         help="directory to write into (default: the res folder)")
+    parser.add_argument("--web", metavar="DIR",
+                        help="write the web app's icons into DIR instead")
     args = parser.parse_args(argv)
-    for path in write_all(args.out):
+    for path in write_web(args.web) if args.web else write_all(args.out):
         print("wrote", os.path.relpath(path))
     return 0
 

@@ -8,6 +8,10 @@ out gzip-compressed to a browser that accepts it (the .wasm and the script shrin
 third), .wasm as application/wasm (which streaming compilation needs), and each with an ETag
 and `Cache-Control: no-cache`: a reload asks again and gets 304 Not Modified for what has not
 changed, so a rebuilt program is what the next reload gets without refetching the rest.
+
+A burst of connections waits in a listen queue of 4,096 rather than Python's 5 (beyond it the
+kernel drops them unanswered), and a client that stops sending midway through a request, or
+keeps an idle connection, is dropped after REQUEST_TIMEOUT seconds rather than holding a thread.
 """
 import functools
 import gzip
@@ -30,6 +34,8 @@ TYPES = {
 }
 # Images are compressed already: gzip would only cost time.
 STORED_AS_IS = {".png", ".ico"}
+# Seconds that a connection may stay silent, in the middle of a request or between two.
+REQUEST_TIMEOUT = 10
 
 
 def accepts_gzip(header):
@@ -85,6 +91,7 @@ class Representations:
 
 class Handler(http.server.SimpleHTTPRequestHandler):
     representations = Representations()
+    timeout = REQUEST_TIMEOUT
 
     def do_GET(self):
         self.send(head_only=False)
@@ -133,6 +140,11 @@ class Handler(http.server.SimpleHTTPRequestHandler):
         pass
 
 
+class Server(http.server.ThreadingHTTPServer):
+    # the kernel caps it at net.core.somaxconn
+    request_queue_size = 4096
+
+
 def main():
     if len(sys.argv) not in (2, 3):
         sys.exit(__doc__.strip())
@@ -140,7 +152,7 @@ def main():
     port = int(sys.argv[2]) if len(sys.argv) == 3 else 8080
     handler = functools.partial(Handler, directory=site)
     try:
-        server = http.server.ThreadingHTTPServer(("127.0.0.1", port), handler)
+        server = Server(("127.0.0.1", port), handler)
     except OSError as error:
         sys.exit(f"Cannot listen on 127.0.0.1:{port}: {error.strerror}. Try --port N.")
     port = server.server_address[1]

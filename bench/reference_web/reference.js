@@ -170,12 +170,14 @@ function ended() {
   for (const w of windows.splice(0)) w.win.remove();
   const box = document.body.appendChild(document.createElement('div'));
   box.className = 'pd-ended';
+  box.lang = 'zh-Hans';
+  document.title = 'ProductDemo（已结束）';
   const status = box.appendChild(document.createElement('p'));
   status.setAttribute('role', 'status');
-  status.textContent = 'ProductDemo has ended.';
+  status.textContent = 'ProductDemo 已结束。';
   const again = box.appendChild(document.createElement('button'));
   again.type = 'button';
-  again.textContent = 'Start again';
+  again.textContent = '重新启动';
   again.addEventListener('click', () => location.reload());
 }
 

@@ -17,7 +17,7 @@ import { readFileSync } from 'node:fs';
 import path from 'node:path';
 import { browserAndSite, engineAndOptions, walk } from './lib.mjs';
 import {
-  DONE, FIRST_TEXT, GET, MAIN, MAIN_EDIT, MEMO, OFFERED_NAME, PRODUCT, PRODUCT_EDIT, WORDS, eventually,
+  DONE, ENDED, FIRST_TEXT, GET, MAIN, MAIN_EDIT, MEMO, OFFERED_NAME, PRODUCT, PRODUCT_EDIT, WORDS, eventually,
 } from './program.mjs';
 
 const HERE = path.dirname(new URL(import.meta.url).pathname);
@@ -381,9 +381,12 @@ class Scenario {
     const { app } = this;
     await app.click('button', CLOSE, MAIN);
     await eventually(async () => assert.equal(await app.dom(() => document.querySelector('[role=status]')?.textContent),
-      'ProductDemo has ended.'));
+      ENDED['zh-Hans'].status));
     assert.deepEqual(await app.windowsInPage(), [], 'every window is gone at the end');
-    await eventually(() => app.find('button', 'Start again'));
+    await eventually(() => app.find('button', ENDED['zh-Hans'].again));
+    // The screen in the page's language, and the tab says that the program has ended.
+    assert.deepEqual(await app.dom(() => [document.querySelector('.pd-ended').lang, document.title]),
+                     ['zh-Hans', ENDED['zh-Hans'].title]);
   }
 }
 
@@ -630,7 +633,7 @@ describe(`the page in ${options.engine}`, { concurrency: 4 }, () => {
     assert.equal(await app.editValue(MAIN, MAIN_EDIT), '仍然可用');
   }));
 
-  test('closing the main window ends the program, and Start again starts it afresh', () => withApp(async (app) => {
+  test('closing the main window ends the program, and starting it again starts it afresh', () => withApp(async (app) => {
     const scenario = new Scenario(app);
     await scenario.open('click');
     await scenario.confirm('mouse');
@@ -638,7 +641,7 @@ describe(`the page in ${options.engine}`, { concurrency: 4 }, () => {
     // Nothing of the program is left to reach: no window, control or focus in it.
     assert.equal(await app.dom(() => document.querySelectorAll('input, textarea, .pd-titlebar, .pd-client').length), 0);
     await app.page.evaluate(() => { window.beforeStartAgain = true; });
-    await app.click('button', 'Start again');
+    await app.click('button', ENDED['zh-Hans'].again);
     await eventually(async () => assert.equal(await app.page.evaluate(() => window.beforeStartAgain ?? false), false,
       'Start again did not load the page afresh'), 15000);
     await app.firstWindow();

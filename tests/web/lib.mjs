@@ -53,8 +53,9 @@ const TYPES = {
 // and uncached, so that every load brings every byte. With inject, every HTML page gets that
 // script first in its head (for an engine that reports no console messages itself). `types`
 // maps an extension to the media type to send in place of the right one, as a misconfigured
-// server does. Resolves to { url, close() }.
-export function serve(roots, { inject, types = {} } = {}) {
+// server does. `port` listens there rather than on a free one (a server started again on one
+// origin). Resolves to { url, close() }.
+export function serve(roots, { inject, types = {}, port = 0 } = {}) {
   const server = createServer((req, res) => {
     let rel;
     try {
@@ -88,7 +89,7 @@ export function serve(roots, { inject, types = {} } = {}) {
   });
   return new Promise((resolve, reject) => {
     server.once('error', reject);
-    server.listen(0, '127.0.0.1', () => {
+    server.listen(port, '127.0.0.1', () => {
       const { port } = server.address();
       resolve({
         url: `http://127.0.0.1:${port}/`,
@@ -173,4 +174,19 @@ export async function weighPage(browser, url) {
   } finally {
     await context.close();
   }
+}
+
+// WCAG's relative luminance of a computed colour ('rgb(r, g, b)'), and the contrast ratio of two.
+export function luminance(css) {
+  const parts = css.match(/[\d.]+/g);
+  if (!parts || parts.length < 3) throw new Error(`not a colour: ${css}`);
+  const [r, g, b] = parts.slice(0, 3).map((c) => {
+    const s = Number(c) / 255;
+    return s <= 0.03928 ? s / 12.92 : ((s + 0.055) / 1.055) ** 2.4;
+  });
+  return 0.2126 * r + 0.7152 * g + 0.0722 * b;
+}
+export function contrast(a, b) {
+  const [hi, lo] = [luminance(a), luminance(b)].sort((x, y) => y - x);
+  return (hi + 0.05) / (lo + 0.05);
 }

@@ -18,6 +18,12 @@ export const WORDS = {
   'zh-Hans': { close: '关闭', maximize: '最大化', restore: '还原', move: '移动', size: '大小' },
   en: { close: 'Close', maximize: 'Maximize', restore: 'Restore', move: 'Move', size: 'Size' },
 };
+// The page's words once the program has ended: its status, the button that starts it again and
+// the tab's title, by the page's language.
+export const ENDED = {
+  'zh-Hans': { status: 'ProductDemo 已结束。', again: '重新启动', title: 'ProductDemo（已结束）' },
+  en: { status: 'ProductDemo has ended.', again: 'Start again', title: 'ProductDemo (ended)' },
+};
 
 // Retries check until it holds or timeout ms have passed.
 export async function eventually(check, timeout = 3000) {

@@ -1,18 +1,21 @@
 #!/usr/bin/python3
 """./run.sh --web's server (scripts/serve-web.py), started as run.sh starts it, on a free
-port, over a small site of its own: compression when asked, the validators, the types, and
-nothing served beyond 127.0.0.1 and the site folder.
+port, over a small site of its own: compression when asked, the validators, the types,
+nothing served beyond 127.0.0.1 and the site folder, a burst of connections all answered, and
+a client that stops midway through a request dropped.
 
     /usr/bin/python3 tests/web/test_serve_web.py [unittest arguments]
 """
 import gzip
 import http.client
 import os
+import selectors
 import shutil
 import socket
 import subprocess
 import sys
 import tempfile
+import time
 import unittest
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -154,6 +157,62 @@ class ServerTest(unittest.TestCase):
         # does not answer
         with self.assertRaises(ConnectionRefusedError):
             socket.create_connection(("127.0.0.2", self.port), timeout=5).close()
+
+    def test_a_burst_is_all_answered(self):
+        # 2,000 connections opened at once, each sending its request as soon as it is
+        # connected; every one must get its whole answer.
+        count = 2000
+        request = b"GET /ProductDemo.js HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n"
+        selector = selectors.DefaultSelector()
+        received = {}
+        for _ in range(count):
+            s = socket.socket()
+            s.setblocking(False)
+            s.connect_ex(("127.0.0.1", self.port))
+            selector.register(s, selectors.EVENT_WRITE)
+            received[s] = b""
+        deadline = time.monotonic() + 40
+        open_ = count
+        while open_ and time.monotonic() < deadline:
+            for key, events in selector.select(timeout=1):
+                s = key.fileobj
+                if events & selectors.EVENT_WRITE:
+                    try:
+                        s.sendall(request)
+                    except OSError:
+                        selector.unregister(s)
+                        s.close()
+                        open_ -= 1
+                        continue
+                    selector.modify(s, selectors.EVENT_READ)
+                    continue
+                try:
+                    chunk = s.recv(65536)
+                except OSError:
+                    chunk = b""
+                if chunk:
+                    received[s] += chunk
+                else:
+                    selector.unregister(s)
+                    s.close()
+                    open_ -= 1
+        for s in list(selector.get_map().values()):
+            s.fileobj.close()
+        selector.close()
+        complete = sum(1 for answer in received.values()
+                       if answer.startswith(b"HTTP/1.0 200") and answer.endswith(SCRIPT))
+        self.assertEqual(complete, count, f"{count - complete} of {count} connections went unanswered")
+
+    def test_half_a_request_is_dropped(self):
+        with socket.create_connection(("127.0.0.1", self.port), timeout=30) as s:
+            s.sendall(b"GET /ProductDemo.js HTTP/1.1\r\nHost: x\r\n")
+            started = time.monotonic()
+            # the server closes the connection without an answer once the limit has passed
+            self.assertEqual(s.recv(100), b"")
+            waited = time.monotonic() - started
+        self.assertLess(waited, 20)
+        # and still answers the others
+        self.assertEqual(self.get("/ProductDemo.js")[0].status, 200)
 
 
 if __name__ == "__main__":

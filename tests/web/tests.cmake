@@ -21,7 +21,10 @@ foreach(engine chromium firefox webkit)
            COMMAND ${PRODUCTDEMO_NODE} ${web_tests}/windows.mjs --engine ${engine} --site ${site})
   add_test(NAME web.keys.${engine}
            COMMAND ${PRODUCTDEMO_NODE} ${web_tests}/keys.mjs --engine ${engine} --site ${site})
-  list(APPEND web_e2e_tests web.e2e.${engine} web.windows.${engine} web.keys.${engine})
+  # The windows in the system's light and dark.
+  add_test(NAME web.colours.${engine}
+           COMMAND ${PRODUCTDEMO_NODE} ${web_tests}/colours.mjs --engine ${engine} --site ${site})
+  list(APPEND web_e2e_tests web.e2e.${engine} web.windows.${engine} web.keys.${engine} web.colours.${engine})
 endforeach()
 add_test(NAME web.e2e.reference
          COMMAND ${PRODUCTDEMO_NODE} ${web_tests}/e2e.mjs --engine chromium ${reference_site})
@@ -37,7 +40,7 @@ add_test(NAME web.page_weight COMMAND ${PRODUCTDEMO_NODE} ${web_tests}/page-weig
 set_tests_properties(${web_e2e_tests} web.e2e.reference web.keys.reference web.e2e.checked web.keys.checked
                      PROPERTIES LABELS e2e TIMEOUT 600 SKIP_RETURN_CODE 77)
 set_tests_properties(web.page_weight PROPERTIES LABELS "e2e;weight" TIMEOUT 120 SKIP_RETURN_CODE 77)
-# ./run.sh --web's server: compression, validators, types, 127.0.0.1 alone.
+# ./run.sh --web's server: compression, validators, types, 127.0.0.1 alone, a burst, half a request.
 add_test(NAME web.server COMMAND /usr/bin/python3 ${web_tests}/test_serve_web.py)
 set_tests_properties(web.server PROPERTIES LABELS unit TIMEOUT 60)
 
@@ -67,3 +70,41 @@ file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/web_names_include.json "[\"$PD\"]\n")
 target_link_options(web_names_tests PRIVATE
                     -sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=@${CMAKE_CURRENT_BINARY_DIR}/web_names_include.json)
 productdemo_discover_tests(web_names_tests unit 120)
+
+# The site built a second time, with the main form's caption changed in a copy of its layout:
+# a new deploy to the same origin, for the service worker's tests (app.mjs).
+set(next_forms ${CMAKE_BINARY_DIR}/site-next-forms)
+file(READ ${CMAKE_SOURCE_DIR}/forms/uFrmMain.form main_layout)
+string(REPLACE "Caption = 'FrmMain'" "Caption = 'FrmMain 2'" next_layout "${main_layout}")
+if(next_layout STREQUAL main_layout)
+  message(FATAL_ERROR "forms/uFrmMain.form: no Caption = 'FrmMain' to change for the second build")
+endif()
+file(GENERATE OUTPUT ${next_forms}/uFrmMain.form CONTENT "${next_layout}")
+set(next_headers)
+foreach(form uFrmProduct uFrmMain)
+  if(form STREQUAL uFrmMain)
+    set(input ${next_forms}/uFrmMain.form)
+  else()
+    set(input ${CMAKE_SOURCE_DIR}/forms/${form}.form)
+  endif()
+  set(output ${next_forms}/generated/forms/${form}.form.h)
+  add_custom_command(OUTPUT ${output}
+    COMMAND ${CMAKE_COMMAND} -DINPUT=${input} -DOUTPUT=${output} -DNAME=kLayout
+            -P ${CMAKE_SOURCE_DIR}/cmake/Embed.cmake
+    DEPENDS ${input} ${CMAKE_SOURCE_DIR}/cmake/Embed.cmake)
+  list(APPEND next_headers ${output})
+endforeach()
+add_library(forms_next STATIC ${CMAKE_SOURCE_DIR}/forms/uFrmProduct.cpp
+            ${CMAKE_SOURCE_DIR}/forms/uFrmMain.cpp ${next_headers})
+target_include_directories(forms_next PUBLIC ${CMAKE_SOURCE_DIR} PRIVATE ${next_forms}/generated)
+target_link_libraries(forms_next PUBLIC ui_core)
+add_executable(ProductDemoNext ${CMAKE_SOURCE_DIR}/ProductDemo.cpp)
+target_link_libraries(ProductDemoNext PRIVATE forms_next)
+productdemo_add_program(ProductDemoNext)
+productdemo_site(ProductDemoNext ${CMAKE_BINARY_DIR}/site-next)
+foreach(engine chromium firefox webkit)
+  add_test(NAME web.app.${engine}
+           COMMAND ${PRODUCTDEMO_NODE} ${web_tests}/app.mjs --engine ${engine} --site ${site}
+                   --next-site ${CMAKE_BINARY_DIR}/site-next)
+  set_tests_properties(web.app.${engine} PROPERTIES LABELS e2e TIMEOUT 300 SKIP_RETURN_CODE 77)
+endforeach()

@@ -15,8 +15,8 @@ import assert from 'node:assert/strict';
 import { mkdtempSync, readFileSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
-import { engineAndOptions, serve } from './lib.mjs';
-import { DONE, GET, MAIN, MAIN_EDIT, OFFERED_NAME, PRODUCT, PRODUCT_EDIT, WORDS, eventually } from './program.mjs';
+import { contrast, engineAndOptions, serve } from './lib.mjs';
+import { DONE, ENDED, GET, MAIN, MAIN_EDIT, OFFERED_NAME, PRODUCT, PRODUCT_EDIT, WORDS, eventually } from './program.mjs';
 
 const HERE = path.dirname(new URL(import.meta.url).pathname);
 const { driver, options } = await engineAndOptions({
@@ -135,7 +135,9 @@ class App {
   async ended() {
     await eventually(async () => {
       assert.equal((await this.one('status')).width > 0, true);
-      assert.equal(await this.page.evaluate(() => document.querySelector('[role=status]').textContent), 'ProductDemo has ended.');
+      const [lang, status] = await this.page.evaluate(() => [document.documentElement.lang,
+        document.querySelector('[role=status]').textContent]);
+      assert.equal(status, ENDED[lang].status);
     });
     assert.equal(await this.page.evaluate(() => document.querySelectorAll('.pd-window').length), 0, 'every window is gone at the end');
   }
@@ -439,4 +441,109 @@ describe(`names and colours (${options.engine})`, () => {
     assert.ok(item.outline !== 'none' || item.background !== item.menu, 'the focused item looks like the others');
     assert.notEqual(item.color, item.background);
   }, { needs: ['forcedColors'] }));
+});
+
+describe(`the edges (${options.engine})`, () => {
+  // Behind a window's outline lies the page's desk (the window is where it opens).
+  for (const scheme of ['light', 'dark', 'forced colours']) {
+    test(`the keyboard Move's outline stands out 3:1 from the page behind it, in ${scheme}`, (t) => withApp(t, async (app) => {
+      const { page } = app;
+      if (scheme === 'forced colours') await page.forcedColors();
+      await app.press('Alt+Space', 'Enter');  // Move
+      const seen = await eventually(() => page.evaluate(() => {
+        const win = document.querySelector('.pd-window.pd-keymove');
+        if (!win) throw new Error('no window is being moved');
+        const s = getComputedStyle(win);
+        return { style: s.outlineStyle, width: parseFloat(s.outlineWidth), colour: s.outlineColor,
+                 page: getComputedStyle(document.body).backgroundColor,
+                 ring: s.boxShadow.match(/rgba?\([^)]*\)/)?.[0] };
+      }));
+      // Over another window the ring under the dashes stands out where they do not.
+      if (scheme !== 'forced colours') {
+        assert.ok(seen.ring && contrast(seen.ring, seen.colour) >= 3, `the ring ${seen.ring} under ${seen.colour}`);
+        assert.ok(contrast(seen.ring, 'rgb(239, 239, 239)') >= 3 || contrast(seen.colour, 'rgb(239, 239, 239)') >= 3);
+      }
+      assert.notEqual(seen.style, 'none');
+      assert.ok(seen.width >= 2, `outline ${seen.width} px`);
+      const ratio = contrast(seen.colour, seen.page);
+      assert.ok(ratio >= 3, `the outline ${seen.colour} on ${seen.page} is ${ratio.toFixed(2)}:1`);
+      await page.press('Escape');
+    }, { dark: scheme === 'dark', needs: scheme === 'forced colours' ? ['forcedColors'] : [] }));
+  }
+
+  test("a press on the window that the modal one blocks flashes the modal one's title bar", (t) => withApp(t, async (app) => {
+    const { page } = app;
+    await page.click(...middle(await app.button(MAIN, GET)));
+    await app.one('dialog', PRODUCT);
+    const flashing = () => page.evaluate(() => document.getAnimations()
+      .filter((a) => a.animationName === 'pd-flash')
+      .map((a) => a.effect.target.closest('.pd-window').getAttribute('aria-modal')));
+    assert.deepEqual(await flashing(), []);
+    // The main window's lower left corner, which the product window leaves uncovered.
+    const main = (await app.geometry(MAIN)).window;
+    await page.click(main.x + 10, main.y + main.height - 10);
+    await eventually(async () => assert.deepEqual(await flashing(), ['true'], 'the modal window flashes'), 1000);
+    await app.focusIs('textbox', PRODUCT_EDIT, ['dialog', PRODUCT], 'the product edit keeps the focus');
+    // It ends, and a press inside the modal window itself flashes nothing.
+    await eventually(async () => assert.deepEqual(await flashing(), []), 2000);
+    const product = (await app.geometry(PRODUCT)).window;
+    await page.click(product.x + 10, product.y + product.height - 10);
+    await new Promise((r) => setTimeout(r, 100));
+    assert.deepEqual(await flashing(), []);
+  }));
+
+  test('no text outside the edits and the memo is selected by a double click, a drag or Ctrl+A; the edits still select', (t) => withApp(t, async (app) => {
+    const { page } = app;
+    const selected = () => page.evaluate(() => String(getSelection()));
+    const label = await app.one('textbox', MAIN_EDIT, ['dialog', MAIN]).then(async (edit) => {
+      const labels = await page.evaluate(() => [...document.querySelectorAll('.pd-label')].map((l) => {
+        const r = l.getBoundingClientRect();
+        return [r.x + r.width / 2, r.y + r.height / 2];
+      }));
+      assert.ok(labels.length > 0 && edit);
+      return labels[0];
+    });
+    const size = await app.pageSize();
+    const bar = await app.barPoint(MAIN);
+    for (const [what, x, y] of [['a label', ...label], ['the page', size.width - 20, size.height - 20],
+                                ['the caption', bar[0] - 20, bar[1]]]) {
+      await page.doubleClick(x, y);
+      assert.equal(await selected(), '', `a double click on ${what} selected text`);
+    }
+    // The caption's double click maximised the window; another gives it back.
+    await page.doubleClick(bar[0] - 20, bar[1]);
+    await page.drag(...label, 150, 40);
+    assert.equal(await selected(), '', 'a drag from the label selected text');
+    await page.evaluate(() => document.querySelector('.pd-button').focus());
+    await page.press('Control+A');
+    assert.equal(await selected(), '', 'Ctrl+A on a button selected text');
+    // In the edit, Ctrl+A takes its whole text, and only that.
+    const edit = await app.one('textbox', MAIN_EDIT, ['dialog', MAIN]);
+    await page.click(edit.x + 5, edit.y + edit.height / 2);
+    await page.press('Control+A');
+    assert.deepEqual(await page.evaluate(() => {
+      const e = document.activeElement;
+      return [e.selectionStart, e.selectionEnd, e.value.length];
+    }), [0, edit.value.length, edit.value.length]);
+  }));
+
+  test('on a touch screen the title bar buttons and the menu items are 44 px each way, and the client area keeps its size', (t) => withApp(t, async (app) => {
+    const { page } = app;
+    const layout = readFileSync(path.join(HERE, '../../forms/uFrmMain.form'), 'utf8');
+    const stored = ['ClientWidth', 'ClientHeight'].map((n) => Number(layout.match(new RegExp(`^  ${n} = (\\d+)$`, 'm'))[1]));
+    assert.equal(await page.evaluate(() => matchMedia('(pointer: coarse)').matches), true, 'the page sees a touch screen');
+    const buttons = await page.evaluate(() => [...document.querySelectorAll('.pd-window:not(.pd-hidden) .pd-titlebar button')]
+      .map((b) => [b.getAttribute('aria-label') || b.textContent, b.getBoundingClientRect().width, b.getBoundingClientRect().height]));
+    assert.ok(buttons.length >= 2);
+    for (const [name, width, height] of buttons) assert.ok(width >= 44 && height >= 44, `${name}: ${width}x${height}`);
+    const { client } = await app.geometry(MAIN);
+    assert.deepEqual([client.width, client.height], stored);
+    await page.press('Alt+Space');
+    await app.focusIs('menuitem', ZH.move, ['menu', MAIN], 'the menu opens');
+    for (const command of MENU) {
+      const item = await app.one('menuitem', ZH[command], ['menu', MAIN]);
+      assert.ok(item.width >= 44 && item.height >= 44, `${command}: ${item.width}x${item.height}`);
+    }
+    await page.press('Escape');
+  }, { ...PHONE, needs: ['phone'] }));
 });

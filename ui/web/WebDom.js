@@ -40,14 +40,65 @@ mergeInto(LibraryManager.library, {
       return 1;
     },
 
+    // The page's colours in one place. The layouts' named colours are the CSS system colours
+    // (cssColor below), which follow the system's light or dark through color-scheme; the
+    // colours that the page sets itself (title bars, borders, the menu's rule, the keyboard
+    // move's outline; the desk behind the windows is index.html's) have a light and a dark
+    // value here. In forced colours the browser replaces them all, as WebWindows.js expects.
+    palette:
+      ':root{--pd-face:ButtonFace;--pd-face-text:ButtonText;' +
+      '--pd-border:#6d7b8d;--pd-title:#dbe3ee;--pd-title-text:#1b1b1b;--pd-title-active:#2b5797;' +
+      '--pd-title-active-text:#fff;--pd-field-border:#7a7a7a;--pd-rule:#c0c0c0;--pd-outline:#fff;--pd-outline-ring:#000}' +
+      '@media (prefers-color-scheme:dark){:root{--pd-border:#5d6878;' +
+      '--pd-title:#3a3f47;--pd-title-text:#d6d6d6;--pd-title-active:#2c5a9a;--pd-field-border:#8a8a8a;' +
+      '--pd-rule:#555}}' +
+      // Where an engine's ButtonFace is a mid grey, a window of it looks disabled: WebKitGTK's
+      // light one (#c0c0c0, beside white buttons and fields), Chromium's dark one (#6b6b6b,
+      // the buttons' own face, so that a button shows no edge). There the window gets the face
+      // that the other engines draw (faceFix measures it in each scheme).
+      '@media (prefers-color-scheme:light){:root.pd-face-fix-light{--pd-face:#efefef;--pd-face-text:#000}}' +
+      '@media (prefers-color-scheme:dark){:root.pd-face-fix-dark{--pd-face:#2b2b2f;--pd-face-text:#fff}}',
+
+    // A mid grey: a light ButtonFace darker than #d0d0d0 in every channel, a dark one lighter
+    // than #505050 in any.
+    faceFix: function() {
+      ['light', 'dark'].forEach(function(scheme) {
+        var probe = document.createElement('div');
+        probe.style.cssText = 'position:absolute;visibility:hidden;background:ButtonFace;color-scheme:' + scheme;
+        document.body.appendChild(probe);
+        var rgb = (getComputedStyle(probe).backgroundColor.match(/\d+/g) || []).slice(0, 3).map(Number);
+        probe.remove();
+        if (rgb.length === 3 && (scheme === 'light' ? rgb.every(function(c) { return c < 0xd0; }) :
+                                 rgb.some(function(c) { return c > 0x50; })))
+          document.documentElement.classList.add('pd-face-fix-' + scheme);
+      });
+    },
+
+    // The layouts' named colours (the program's TColor) as CSS system colours, which follow
+    // the system's light or dark.
+    cssColor: function(color) {
+      switch (color) {
+        case PD.kColorBtnFace: return 'ButtonFace';
+        case PD.kColorWindow: return 'Canvas';
+        case PD.kColorBtnText: return 'ButtonText';
+        case PD.kColorGrayText: return 'GrayText';
+        case PD.kColorHighlight: return 'Highlight';
+        case PD.kColorHighlightText: return 'HighlightText';
+        default: return 'CanvasText';
+      }
+    },
+
     css:
       '.pd-window{position:absolute;display:flex;flex-direction:column;' +
-      'background:ButtonFace;color:ButtonText;border:1px solid #6d7b8d;' +
+      'background:var(--pd-face);color:var(--pd-face-text);border:1px solid var(--pd-border);' +
       'box-shadow:0 6px 24px rgba(0,0,0,.3);font:12px system-ui,sans-serif}' +
       '.pd-window.pd-hidden{visibility:hidden}' +
+      // Labels, captions and buttons are no text to select, as on the desktop; edits and memo are.
+      '.pd-window,.pd-errorbox{-webkit-user-select:none;user-select:none}' +
+      '.pd-edit,.pd-memo{-webkit-user-select:text;user-select:text}' +
       '.pd-titlebar{display:flex;align-items:center;height:26px;padding:0 0 0 8px;' +
-      'background:#dbe3ee;user-select:none;cursor:default}' +
-      '.pd-window.pd-active>.pd-titlebar{background:#2b5797;color:#fff}' +
+      'background:var(--pd-title);color:var(--pd-title-text);user-select:none;cursor:default}' +
+      '.pd-window.pd-active>.pd-titlebar{background:var(--pd-title-active);color:var(--pd-title-active-text)}' +
       '.pd-caption{flex:1;overflow:hidden;white-space:pre;text-overflow:ellipsis}' +
       '.pd-close{width:34px;height:26px;border:0;background:transparent;color:inherit;' +
       'font-size:16px;line-height:26px;padding:0}' +
@@ -56,14 +107,14 @@ mergeInto(LibraryManager.library, {
       '.pd-client>*{position:absolute;box-sizing:border-box;margin:0}' +
       '.pd-label{white-space:pre;line-height:normal;padding:0}' +
       '.pd-label.pd-disabled{color:GrayText}' +
-      '.pd-edit,.pd-memo{padding:1px 3px;border:1px solid #7a7a7a;background:Field;color:FieldText}' +
+      '.pd-edit,.pd-memo{padding:1px 3px;border:1px solid var(--pd-field-border);background:Field;color:FieldText}' +
       '.pd-memo{resize:none;overflow:hidden;white-space:pre-wrap;overflow-wrap:break-word}' +
       '.pd-button{padding:0 4px}' +
       '.pd-errorbox{position:fixed;left:50%;top:40%;transform:translate(-50%,-50%);' +
-      'min-width:260px;max-width:min(560px,90vw);background:ButtonFace;color:ButtonText;' +
-      'border:1px solid #6d7b8d;box-shadow:0 8px 32px rgba(0,0,0,.35);' +
+      'min-width:260px;max-width:min(560px,90vw);background:var(--pd-face);color:var(--pd-face-text);' +
+      'border:1px solid var(--pd-border);box-shadow:0 8px 32px rgba(0,0,0,.35);' +
       'font:12px system-ui,sans-serif;z-index:2147483647}' +
-      '.pd-errorbox .pd-titlebar{background:#2b5797;color:#fff}' +
+      '.pd-errorbox .pd-titlebar{background:var(--pd-title-active);color:var(--pd-title-active-text)}' +
       '.pd-errorbody{display:flex;gap:12px;padding:16px;align-items:flex-start}' +
       '.pd-erroricon{flex:none;width:32px;height:32px;border-radius:50%;background:#d32f2f;' +
       'color:#fff;font:bold 22px/32px sans-serif;text-align:center}' +
@@ -75,12 +126,14 @@ mergeInto(LibraryManager.library, {
       if (PD.started) return;
       PD.started = true;
       var style = document.createElement('style');
-      style.textContent = PD.css;
+      style.textContent = PD.palette + PD.css;
       document.head.appendChild(style);
+      PD.faceFix();
       PD.sheet = style.sheet;
       document.addEventListener('pointerdown', PD.onPointerDown, true);
       document.addEventListener('pointerup', function() { PD.pointerTarget = null; }, true);
       document.addEventListener('keydown', PD.onDocumentKey);
+      document.addEventListener('keydown', PD.onSelectAll);
     },
 
     add: function(element) {
@@ -154,15 +207,6 @@ mergeInto(LibraryManager.library, {
 
     // The class of a font, its rule added the first time the font is used. The rule has the
     // weight that the element's own style attribute would have over the base rules above.
-    // The CSS system colours of the program's named ones.
-    colorName: function(color) {
-      var names = {[PD.kColorBtnFace]: 'ButtonFace', [PD.kColorWindow]: 'Canvas',
-                   [PD.kColorWindowText]: 'CanvasText', [PD.kColorBtnText]: 'ButtonText',
-                   [PD.kColorGrayText]: 'GrayText', [PD.kColorHighlight]: 'Highlight',
-                   [PD.kColorHighlightText]: 'HighlightText'};
-      return names[color] || 'CanvasText';
-    },
-
     fontClass: function(rule) {
       var name = PD.fontClasses[rule];
       if (!name) {
@@ -211,11 +255,27 @@ mergeInto(LibraryManager.library, {
               event.clientY >= r.top && event.clientY < r.bottom) blocked = true;
         });
         win = blocked ? document.querySelector('.pd-window[aria-modal]:not([inert]):not(.pd-hidden)') : null;
+        if (win) PD.flash(win);
       }
       if (!win) return;
       if (win.pdId !== PD.activeForm || !win.contains(document.activeElement))
         PD.push(PD.kActivateRequest, win.pdId, 0);
       if (!event.target.closest('.pd-control'))
+        event.preventDefault();
+    },
+
+    // The modal window's title bar flashes (WebWindows.js draws it), from the start on each press.
+    flash: function(win) {
+      win.classList.remove('pd-flash');
+      void win.offsetWidth;
+      win.classList.add('pd-flash');
+      win.addEventListener('animationend', function() { win.classList.remove('pd-flash'); }, { once: true });
+    },
+
+    // Ctrl+A selects what the focused edit or memo holds, and nothing of the page elsewhere.
+    onSelectAll: function(event) {
+      if ((event.ctrlKey || event.metaKey) && !event.altKey && (event.key === 'a' || event.key === 'A') &&
+          !event.target.closest('input,textarea'))
         event.preventDefault();
     },
 
@@ -392,7 +452,7 @@ mergeInto(LibraryManager.library, {
     // another, and a button always keeps the system's.
     if (element.classList.contains('pd-label') || element.pdClient ||
         (color !== PD.kColorWindowText && !element.classList.contains('pd-button')))
-      rule += ';color:' + PD.colorName(color);
+      rule += ';color:' + PD.cssColor(color);
     var fontClass = PD.fontClass(rule);
     if (target.pdFont !== fontClass) {
       if (target.pdFont) target.classList.remove(target.pdFont);
@@ -407,7 +467,7 @@ mergeInto(LibraryManager.library, {
   pd_set_color: function(id, color) {
     var element = PD.nodes[id];
     var target = element.pdClient || element;
-    element.pdBackground = color < 0 ? '' : PD.colorName(color);
+    element.pdBackground = color < 0 ? '' : PD.cssColor(color);
     target.style.backgroundColor = element.pdBackground;
   },
 

@@ -49,13 +49,15 @@ mergeInto(LibraryManager.library, {
       '.pd-frame{position:absolute;inset:-1px;z-index:2;touch-action:none}' +
       '.pd-maximized>.pd-frame{display:none}' +
       '.pd-menu{position:absolute;left:0;top:26px;z-index:3;min-width:160px;padding:2px;' +
-      'background:Canvas;color:CanvasText;border:1px solid #7a7a7a;' +
+      'background:Canvas;color:CanvasText;border:1px solid var(--pd-field-border);' +
       'box-shadow:2px 4px 12px rgba(0,0,0,.3);font:12px system-ui,sans-serif}' +
       '.pd-menu [role=menuitem]{padding:4px 20px;white-space:nowrap;cursor:default;outline:0}' +
       '.pd-menu [role=menuitem]:focus{background:Highlight;color:HighlightText}' +
       '.pd-menu [aria-disabled=true]{color:GrayText}' +
-      '.pd-menu hr{margin:2px 0;border:0;border-top:1px solid #c0c0c0}' +
-      '.pd-window.pd-keymove{cursor:move;outline:2px dashed #2b5797}' +
+      '.pd-menu hr{margin:2px 0;border:0;border-top:1px solid var(--pd-rule)}' +
+      // White dashes on a black ring: one of the two stands out 3:1 from whatever is behind.
+      '.pd-window.pd-keymove{cursor:move;outline:2px dashed var(--pd-outline);' +
+      'box-shadow:0 0 0 3px var(--pd-outline-ring),0 6px 24px rgba(0,0,0,.3)}' +
       // The system's colours: the active title bar in the selection's, the others plain.
       '@media (forced-colors:active){' +
       '.pd-titlebar{forced-color-adjust:none;background:Canvas;color:GrayText;' +
@@ -65,7 +67,23 @@ mergeInto(LibraryManager.library, {
       '.pd-titlebar button:hover,.pd-titlebar .pd-close:hover{background:HighlightText;' +
       'color:Highlight}' +
       '.pd-menu [role=menuitem]:focus{outline:2px solid HighlightText;outline-offset:-3px}' +
-      '.pd-window.pd-keymove{outline-color:Highlight}}',
+      '.pd-window.pd-keymove{outline-color:Highlight}}' +
+      // A press on a window that the modal one blocks flashes the modal one's title bar,
+      // between its active and inactive colours, as a desktop does.
+      '.pd-window.pd-flash>.pd-titlebar{animation:pd-flash .64s steps(1,end)}' +
+      '@keyframes pd-flash{25%,75%{background:var(--pd-title);color:var(--pd-title-text)}}' +
+      '@media (forced-colors:active){@keyframes pd-flash{25%,75%{background:Canvas;color:GrayText}}}' +
+      // A finger needs title bar buttons and menu items of 44 px each way (the client area
+      // keeps its stored size; the window grows by the title bar).
+      '@media (pointer:coarse){' +
+      '.pd-titlebar,.pd-errorbox .pd-titlebar{height:44px}' +
+      '.pd-titlebar button{width:44px;height:44px;line-height:44px}' +
+      '.pd-maximize::before,.pd-maximize::after{left:17px;top:17px}' +
+      '.pd-maximized .pd-maximize::before{left:19px;top:16px}' +
+      '.pd-maximized .pd-maximize::after{left:17px;top:18px}' +
+      '.pd-menu{top:44px}' +
+      '.pd-menu [role=menuitem]{box-sizing:border-box;min-height:44px;min-width:44px;' +
+      'display:flex;align-items:center}}',
 
     // The frame's band and its corners, in CSS px from the window's outer edge: a finger
     // needs more than a mouse, and the corner that sizes takes a thumb.

@@ -104,9 +104,16 @@ function(productdemo_site target site)
             "--format=preamble='//# allFunctionsCalledOnLoad'" -o ${site}/ProductDemo.js
     COMMAND /usr/bin/python3 ${web_dir}/make_page.py ${PRODUCTDEMO_TERSER} ${web_dir}/index.html
             ${site}/index.html
+    # The installed app's icons, drawn as MAINICON is; then the build's id stamped into the
+    # page and the service worker written for exactly these files.
+    COMMAND /usr/bin/python3 ${CMAKE_SOURCE_DIR}/res/make_icon.py --web ${site}
+    COMMAND /usr/bin/python3 ${web_dir}/make_worker.py ${web_dir}/sw.js ${site}
     VERBATIM)
-  set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${web_dir}/index.html ${web_dir}/make_page.py)
+  set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${web_dir}/index.html ${web_dir}/make_page.py
+               ${web_dir}/make_worker.py ${web_dir}/sw.js ${CMAKE_SOURCE_DIR}/res/make_icon.py
+               ${web_dir}/manifest.json)
   configure_file(${CMAKE_SOURCE_DIR}/res/icon/MAINICON-32.png ${site}/MAINICON-32.png COPYONLY)
+  configure_file(${web_dir}/manifest.json ${site}/manifest.json COPYONLY)
 endfunction()
 
 function(productdemo_backend_package)

@@ -31,9 +31,10 @@ export function missing() {
 export async function launch() {
   const browser = await launchChromium();
   return {
-    async newPage({ width = 1024, height = 768, touch = false, scale = 1 } = {}) {
+    async newPage({ width = 1024, height = 768, touch = false, scale = 1, dark = false } = {}) {
       const context = await browser.newContext({
         viewport: { width, height }, hasTouch: touch, isMobile: touch, deviceScaleFactor: scale,
+        colorScheme: dark ? 'dark' : 'light',
       });
       return new Page(await context.newPage(), context);
     },

@@ -41,8 +41,14 @@ export function launchFirefox(prefs = {}) {
 export async function launch({ prefs } = {}) {
   const running = new Set();
   return {
-    async newPage({ width = 1024, height = 768, touch = false, scale = 1 } = {}) {
-      const browser = await launchFirefox(prefs);
+    async newPage({ width = 1024, height = 768, touch = false, scale = 1, dark = false } = {}) {
+      // A dark system: the dark system colours, and prefers-color-scheme dark.
+      // A touch screen: its pointer the coarse one (pointer: coarse), as on a phone.
+      const browser = await launchFirefox({
+        ...prefs,
+        ...(dark ? { 'ui.systemUsesDarkTheme': 1, 'layout.css.prefers-color-scheme.content-override': 0 } : {}),
+        ...(touch ? { 'ui.primaryPointerCapabilities': 1, 'ui.allPointerCapabilities': 1 } : {}),
+      });
       running.add(browser);
       // (the tab that Firefox starts with never gets the focus; a new one does)
       const first = await browser.newPage();

@@ -74,12 +74,12 @@ const pause = (ms) => new Promise((r) => setTimeout(r, ms));
 export async function launch({ pageLoadStrategy } = {}) {
   const pages = new Set();
   return {
-    async newPage({ width = 1024, height = 768, scale = 1 } = {}) {
+    async newPage({ width = 1024, height = 768, scale = 1, dark = false } = {}) {
       if (width < MIN_WIDTH || scale !== 1) throw new Error(`WebKit: ${cannot.phone}`);
       const x = await startXvfb();
       let page;
       try {
-        page = await Page.start(x.display, pageLoadStrategy);
+        page = await Page.start(x.display, pageLoadStrategy, dark);
       } catch (e) {
         x.stop();
         throw e;
@@ -98,10 +98,12 @@ export async function launch({ pageLoadStrategy } = {}) {
 }
 
 class Page {
-  static async start(display, pageLoadStrategy) {
+  // dark: GTK's dark theme, which WebKitGTK takes for the page's colour scheme.
+  static async start(display, pageLoadStrategy, dark = false) {
     const port = await freePort();
+    const env = { ...process.env, DISPLAY: display, ...(dark ? { GTK_THEME: 'Adwaita:dark' } : {}) };
     const driver = start(WEBKIT_DRIVER, [`--port=${port}`, '--host=127.0.0.1'],
-      { env: { ...process.env, DISPLAY: display }, stdio: ['ignore', 'ignore', 'pipe'] });
+      { env, stdio: ['ignore', 'ignore', 'pipe'] });
     let log = '';
     driver.stderr.on('data', (d) => { log += d; });
     const base = `http://127.0.0.1:${port}`;

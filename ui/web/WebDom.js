@@ -3,7 +3,7 @@
 // queues the event and wakes the message loop (WebWidgetSet::HandleMessage), which takes it
 // from the queue once the listener has returned. Elements are known to the program by number.
 mergeInto(LibraryManager.library, {
-  $PD__deps: ['$callUserCallback', '$Asyncify', '$PDWin'],
+  $PD__deps: ['$callUserCallback', '$Asyncify', '$PDWin', '$PDBuild'],
   $PD: {
     // Event kinds; the same numbers as TWebEvent in WebWidgetSet.h.
     kClick: 1, kClose: 2, kActivated: 3, kFocus: 4, kKey: 5, kTab: 6, kCall: 7, kBoxOk: 8,
@@ -48,44 +48,31 @@ mergeInto(LibraryManager.library, {
       return 1;
     },
 
-    css:
-      '.pd-window{position:absolute;display:flex;flex-direction:column;' +
-      'background:ButtonFace;color:ButtonText;border:1px solid #6d7b8d;' +
-      'box-shadow:0 6px 24px rgba(0,0,0,.3);font:12px system-ui,sans-serif}' +
-      '.pd-window.pd-hidden{visibility:hidden}' +
-      '.pd-titlebar{display:flex;align-items:center;height:26px;padding:0 0 0 8px;' +
-      'background:#dbe3ee;user-select:none;cursor:default}' +
-      '.pd-window.pd-active>.pd-titlebar{background:#2b5797;color:#fff}' +
-      '.pd-caption{flex:1;overflow:hidden;white-space:pre;text-overflow:ellipsis}' +
-      '.pd-close{width:34px;height:26px;border:0;background:transparent;color:inherit;' +
-      'font-size:16px;line-height:26px;padding:0}' +
-      '.pd-close:hover{background:#e81123;color:#fff}' +
-      '.pd-client{position:relative;overflow:hidden}' +
-      '.pd-client>*{position:absolute;box-sizing:border-box;margin:0}' +
-      '.pd-label{white-space:pre;line-height:normal;padding:0}' +
-      '.pd-label.pd-disabled{color:GrayText}' +
-      '.pd-edit,.pd-memo{padding:1px 3px;border:1px solid #7a7a7a;background:Field;color:FieldText}' +
-      '.pd-memo{resize:none;overflow:hidden;white-space:pre-wrap;overflow-wrap:break-word}' +
-      '.pd-button{padding:0 4px}' +
-      '.pd-errorbox{position:fixed;left:50%;top:40%;transform:translate(-50%,-50%);' +
-      'min-width:260px;max-width:min(560px,90vw);background:ButtonFace;color:ButtonText;' +
-      'border:1px solid #6d7b8d;box-shadow:0 8px 32px rgba(0,0,0,.35);' +
-      'font:12px system-ui,sans-serif;z-index:2147483647}' +
-      '.pd-errorbox .pd-titlebar{background:#2b5797;color:#fff}' +
-      '.pd-errorbody{display:flex;gap:12px;padding:16px;align-items:flex-start}' +
-      '.pd-erroricon{flex:none;width:32px;height:32px;border-radius:50%;background:#d32f2f;' +
-      'color:#fff;font:bold 22px/32px sans-serif;text-align:center}' +
-      '.pd-errortext{white-space:pre-wrap;overflow-wrap:anywhere;max-height:50vh;overflow:auto}' +
-      '.pd-errorbuttons{display:flex;justify-content:flex-end;padding:0 16px 12px}' +
-      '.pd-errorbuttons button{min-width:75px;height:23px}',
+    // The page's first window, as the build wrote it into index.html, until the program's main
+    // form takes it over; what the user did in it meanwhile (index.html keeps it: pdEarly).
+    first: null,
+    firstForm: 0,
+    firstControls: null,
+    firstShown: false,
+    early: null,
 
+    // The windows' rules come with the page (WebWindows.css, which the build writes into
+    // index.html, with the first window's fonts): the fonts in use are added to that sheet.
     init: function() {
       if (PD.started) return;
       PD.started = true;
-      var style = document.createElement('style');
-      style.textContent = PD.css;
-      document.head.appendChild(style);
+      var style = document.getElementById('pd-style');
+      if (!style) {
+        style = document.createElement('style');
+        document.head.appendChild(style);
+      }
       PD.sheet = style.sheet;
+      style.textContent.replace(/\.pd-window \.(pd-font\d+)\{([^}]*)\}/g, function(all, name, rule) {
+        PD.fontClasses[rule] = name;
+        PD.fontCount++;
+      });
+      PD.first = document.getElementById('pd-first');
+      PD.early = window.pdEarly || null;
       document.addEventListener('pointerdown', PD.onPointerDown, true);
       document.addEventListener('pointerup', function() { PD.pointerTarget = null; }, true);
       document.addEventListener('keydown', PD.onDocumentKey);
@@ -223,68 +210,90 @@ mergeInto(LibraryManager.library, {
       if (id) PD.push(PD.kTab, id, event.shiftKey ? 1 : 0);
     },
 
+    // The font class that an element of the first window came with.
+    fontOf: function(element) {
+      return [].filter.call(element.classList, function(name) { return /^pd-font/.test(name); })[0];
+    },
+
     createForm: function(ownerId) {
       PD.init();
-      var win = document.createElement('section');
-      win.className = 'pd-window pd-hidden';
-      win.setAttribute('role', 'dialog');
-      var id = PD.add(win);
-      var bar = document.createElement('div');
-      bar.className = 'pd-titlebar';
-      var caption = document.createElement('span');
-      caption.className = 'pd-caption';
-      caption.id = 'pd-caption-' + id;
-      win.setAttribute('aria-labelledby', caption.id);
-      var close = document.createElement('button');
-      close.type = 'button';
-      close.className = 'pd-close';
-      close.tabIndex = -1;
-      close.textContent = '\u00d7';
-      // A title bar's button: it takes no focus from the window's controls.
-      close.addEventListener('mousedown', function(event) { event.preventDefault(); });
-      close.addEventListener('click', function() { PD.push(PD.kClose, id, 0); });
-      bar.appendChild(caption);
-      bar.appendChild(close);
-      var client = document.createElement('div');
-      client.className = client.pdBase = 'pd-client';
-      win.appendChild(bar);
-      win.appendChild(client);
-      win.pdCaption = caption;
-      win.pdClient = client;
-      win.pdClose = close;
-      win.pdOwner = ownerId ? PD.nodes[ownerId] : null;
-      // Moving, sizing, maximising, the window menu and the buttons' names: WebWindows.js.
-      PDWin.decorate(win, bar, close);
+      var owner = ownerId ? PD.nodes[ownerId] : null;
       // Where a window system would put a new window: the main one near the corner, an
       // owned one over its owner.
       var left, top;
-      if (win.pdOwner) {
-        left = win.pdOwner.pdLeft + 40;
-        top = win.pdOwner.pdTop + 40;
+      if (owner) {
+        left = owner.pdLeft + 40;
+        top = owner.pdTop + 40;
       } else {
         left = top = 16 + (PD.cascade++ % 8) * 24;
       }
+      // The first window without an owner is the one in the page: it is taken over as it is,
+      // its controls one by one as the program makes them.
+      var win = owner ? null : PD.first;
+      var id;
+      if (win) {
+        PD.first = null;
+        PD.firstControls = [].slice.call(win.querySelector('.pd-client').children);
+        win.removeAttribute('id');
+        id = PD.firstForm = PD.add(win);
+        win.setAttribute('aria-labelledby', 'pd-caption-' + id);
+        win.querySelector('.pd-caption').id = 'pd-caption-' + id;
+        win.style.cssText = 'left:' + left + 'px;top:' + top + 'px';
+      } else {
+        id = PD.nextId();
+        win = PDBuild.window(document, { id: id, left: left, top: top, words: PDWin.wordsFor() });
+        PD.add(win);
+      }
       win.pdLeft = left;
       win.pdTop = top;
-      win.style.cssText = 'left:' + left + 'px;top:' + top + 'px';
+      win.pdOwner = owner;
+      var bar = win.firstChild;
+      var client = win.pdClient = bar.nextSibling;
+      client.pdFont = PD.fontOf(client);
+      win.pdCaption = bar.querySelector('.pd-caption');
+      var close = win.pdClose = bar.querySelector('.pd-close');
+      close.addEventListener('mousedown', function(event) { event.preventDefault(); });
+      close.addEventListener('click', function() { PD.push(PD.kClose, id, 0); });
+      // Moving, sizing, maximising and the window menu: WebWindows.js.
+      PDWin.decorate(win);
       return id;
+    },
+
+    // The number that PD.add gives next.
+    nextId: function() {
+      return PD.free.length ? PD.free[PD.free.length - 1] : PD.nodes.length;
+    },
+
+    // The first window's next control, when it is of that kind: as the program makes it, but
+    // for what the page showed before the program ran (its text, the focus it took first).
+    takeFirstControl: function(formId, kind) {
+      var controls = PD.firstControls;
+      if (formId !== PD.firstForm || !controls || !controls.length) return null;
+      if (controls[0].tagName.toLowerCase() !== PDBuild.tags[kind]) {
+        // Not what the build wrote: the program's own controls stand in for all of them.
+        controls.forEach(function(element) { element.remove(); });
+        PD.firstControls = null;
+        return null;
+      }
+      var element = controls.shift();
+      ['value', 'autofocus', 'aria-labelledby'].forEach(function(name) { element.removeAttribute(name); });
+      if (kind === PD.kMemo) element.textContent = '';
+      element.pdFont = PD.fontOf(element);
+      return element;
     },
 
     // kind: PD.kLabel, kEdit, kButton or kMemo; keys: the bits (1 << PD.kKey...) of the keys
     // that the control handles itself, kept from the browser and queued.
     createControl: function(formId, kind, keys) {
-      var tags = {[PD.kLabel]: 'span', [PD.kEdit]: 'input', [PD.kButton]: 'button', [PD.kMemo]: 'textarea'};
-      var classes = {[PD.kLabel]: 'pd-label', [PD.kEdit]: 'pd-edit', [PD.kButton]: 'pd-button', [PD.kMemo]: 'pd-memo'};
-      var element = document.createElement(tags[kind]);
-      element.className = classes[kind] + (kind !== PD.kLabel ? ' pd-control' : '');
-      if (kind === PD.kEdit) {
-        element.type = 'text';
-        element.autocomplete = 'off';
+      var element = PD.takeFirstControl(formId, kind);
+      var id = PD.nextId();
+      if (element && kind === PD.kLabel) element.id = 'pd-label-' + id;
+      if (!element) {
+        element = PDBuild.control(document, { kind: kind, id: id });
+        PD.nodes[formId].pdClient.appendChild(element);
       }
-      if (kind === PD.kButton) element.type = 'button';
-      if (kind === PD.kEdit || kind === PD.kMemo) element.spellcheck = false;
-      var id = PD.add(element);
-      if (kind === PD.kLabel) element.id = 'pd-label-' + id;
+      PD.add(element);
+      element.pdKeys = keys;
       if (kind !== PD.kLabel) {
         element.addEventListener('focus', function() {
           var target = PD.pointerTarget;
@@ -305,9 +314,79 @@ mergeInto(LibraryManager.library, {
       }
       if (kind === PD.kButton)
         element.addEventListener('click', function() { PD.push(PD.kClick, id, 0); });
-      element.pdBase = element.className;
-      PD.nodes[formId].pdClient.appendChild(element);
       return id;
+    },
+
+    // Once the program has shown the first window and handled its own start-up, what the user
+    // did before it ran is handed on, a step at a time, each only once what the one before
+    // queued is handled: a Tab then reaches the control that the click before it focused.
+    replayEarly: function() {
+      var early = PD.early;
+      if (!early.taken) {
+        early.taken = true;
+        early.stop();
+        // The window works from here on: it is no longer busy, and the page's word that the
+        // program is starting goes.
+        PD.nodes[PD.firstForm].removeAttribute('aria-busy');
+        var starting = document.getElementById('pd-starting');
+        if (starting) starting.remove();
+      }
+      while (!PD.queue.length && early.actions.length) PD.replay(early.actions.shift());
+      if (!early.actions.length) PD.early = null;
+    },
+
+    usable: function(element) {
+      return element && element.isConnected && !element.disabled && !element.closest('[inert]');
+    },
+
+    // One step as index.html recorded it: [what, detail].
+    replay: function(action) {
+      var target = action[1];
+      var focused = document.activeElement;
+      var box = PD.boxes[PD.boxes.length - 1];
+      switch (action[0]) {
+        case 'press':
+          if (!PD.usable(target)) break;
+          PD.pointerTarget = target;
+          target.focus({ preventScroll: true });
+          PD.pointerTarget = null;
+          break;
+        case 'click':
+          if (PD.usable(target)) PD.push(PD.kClick, target.pdId, 0);
+          break;
+        case 'close':
+          if (PD.usable(target)) PD.push(PD.kClose, PD.windowOf(target).pdId, 0);
+          break;
+        case 'tab':
+          if (box) box.ok.focus();
+          else if (PD.activeForm) PD.push(PD.kTab, PD.activeForm, target ? 1 : 0);
+          break;
+        case 'key': {
+          // As the control's own keydown (above) and the browser would take the key.
+          var key = PD.keyOf({ key: target });
+          if (box) PD.push(PD.kBoxOk, box.id, 0);
+          else if (!focused || !focused.pdId) break;
+          else if (focused.pdKeys & (1 << key)) PD.push(PD.kKey, focused.pdId, key);
+          else if (key === PD.kKeySpace && focused.tagName === 'BUTTON') PD.push(PD.kClick, focused.pdId, 0);
+          else if (key === PD.kKeyEnter && focused.tagName === 'TEXTAREA') PD.edit(focused, '\n', 0);
+          break;
+        }
+        case 'text': PD.edit(focused, target, 0); break;
+        case 'delete': PD.edit(focused, '', target); break;
+      }
+    },
+
+    // Types text into the focused edit or memo in place of its selection; with no text, deletes
+    // the selection, or the character before it (direction -1) or after it (1).
+    edit: function(element, text, direction) {
+      if (!element || !element.pdId || !('selectionStart' in element) || element.readOnly || element.disabled)
+        return;
+      var start = element.selectionStart, end = element.selectionEnd;
+      if (!text && start === end) {
+        if (direction < 0) start = Math.max(0, start - 1);
+        else end = Math.min(element.value.length, end + 1);
+      }
+      element.setRangeText(text, start, end, 'end');
     },
   },
 
@@ -374,17 +453,11 @@ mergeInto(LibraryManager.library, {
   pd_set_font: function(id, namePtr, nameLength, height, styles, color) {
     var element = PD.nodes[id];
     var target = element.pdClient || element;
-    var name = PD.text(namePtr, nameLength).replace(/["\\]/g, '');
-    // A negative height is the characters' own height, a positive one the whole line's.
-    var size = height < 0 ? -height : height > 0 ? Math.max(1, Math.round(height * 0.8)) : 11;
-    var rule = 'font-family:"' + name + '",sans-serif;font-size:' + size + 'px;font-weight:' +
-        (styles & PD.kBold ? 'bold' : 'normal') + ';font-style:' + (styles & PD.kItalic ? 'italic' : 'normal') +
-        ';text-decoration:' + ([styles & PD.kUnderline ? 'underline' : '', styles & PD.kStrikeOut ? 'line-through' : ''].join(' ').trim() || 'none');
-    var colors = {[PD.kColorBtnFace]: 'ButtonFace', [PD.kColorWindow]: 'Canvas',
-                  [PD.kColorWindowText]: 'CanvasText', [PD.kColorBtnText]: 'ButtonText'};
-    if (element.classList.contains('pd-label') || element.pdClient)
-      rule += ';color:' + (colors[color] || 'CanvasText');
-    var fontClass = PD.fontClass(rule);
+    var names = {[PD.kColorBtnFace]: 'clBtnFace', [PD.kColorWindow]: 'clWindow',
+                 [PD.kColorWindowText]: 'clWindowText', [PD.kColorBtnText]: 'clBtnText'};
+    var colored = element.classList.contains('pd-label') || element.pdClient;
+    var fontClass = PD.fontClass(PDBuild.fontRule(PD.text(namePtr, nameLength), height, styles,
+        colored && PDBuild.systemColors[names[color] || 'clWindowText']));
     if (target.pdFont !== fontClass) {
       if (target.pdFont) target.classList.remove(target.pdFont);
       target.classList.add(fontClass);
@@ -487,6 +560,11 @@ mergeInto(LibraryManager.library, {
     var win = PD.nodes[id];
     if (shown) PD.attach(win);
     else win.remove();
+    if (shown && id === PD.firstForm && !PD.firstShown) {
+      PD.firstShown = true;
+      (PD.firstControls || []).forEach(function(element) { element.remove(); });
+      PD.firstControls = null;
+    }
     win.classList.toggle('pd-hidden', !shown);
     PDWin.shown(win, !!shown);
     if (!shown) {
@@ -537,6 +615,7 @@ mergeInto(LibraryManager.library, {
   // Takes the next event into out[0..2]; 0 when there is none.
   pd_next_event__deps: ['$PD'],
   pd_next_event: function(out) {
+    if (PD.early && PD.firstShown && !PD.queue.length) PD.replayEarly();
     return PD.takeEvent(PD.queue.length ? PD.queue : PD.timerQueue, out);
   },
 
@@ -546,7 +625,7 @@ mergeInto(LibraryManager.library, {
   pd_wait: function() {
     PD.exitWhenMainReturns();
     return Asyncify.handleSleep(function(wakeUp) {
-      if (PD.queue.length || PD.timerQueue.length || PD.wakeRequested) wakeUp();
+      if (PD.queue.length || PD.timerQueue.length || PD.wakeRequested || (PD.early && PD.firstShown)) wakeUp();
       else PD.waiter = wakeUp;
     });
   },
@@ -574,8 +653,9 @@ mergeInto(LibraryManager.library, {
     return requested ? 1 : 0;
   },
 
-  // The blocking error box: all windows inert while it shows, focus on OK, and back where it
-  // was afterwards. Returns the box's number; OK (or Esc) queues kBoxOk with it.
+  // The blocking error box: all windows inert while it shows, focus on OK. The focus goes back
+  // with the activation that the program reports once the box has gone (ShowErrorBox).
+  // Returns the box's number; OK (or Esc) queues kBoxOk with it.
   pd_error_box_show__deps: ['$PD'],
   pd_error_box_show: function(titlePtr, titleLength, textPtr, textLength) {
     PD.init();
@@ -584,13 +664,9 @@ mergeInto(LibraryManager.library, {
     box.setAttribute('role', 'alertdialog');
     box.setAttribute('aria-modal', 'true');
     var id = PD.add(box);
-    var bar = document.createElement('div');
-    bar.className = 'pd-titlebar';
-    var title = document.createElement('span');
-    title.className = 'pd-caption';
-    title.id = 'pd-box-title-' + id;
+    var bar = PDBuild.titleBar(document, 'pd-box-title-' + id, null);
+    var title = bar.firstChild;
     title.textContent = PD.text(titlePtr, titleLength);
-    bar.appendChild(title);
     var body = document.createElement('div');
     body.className = 'pd-errorbody';
     var icon = document.createElement('span');
@@ -623,7 +699,6 @@ mergeInto(LibraryManager.library, {
       }
     });
     box.pdOk = ok;
-    box.pdFocus = document.activeElement;
     box.pdInerted = [];
     document.querySelectorAll('.pd-window, .pd-errorbox').forEach(function(other) {
       if (!other.inert) {

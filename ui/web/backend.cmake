@@ -34,13 +34,14 @@ target_link_libraries(ui_backend PUBLIC ui_core)
 # the error box block as on the desktop; nested loops need more than the default stack for
 # what is unwound. The memory grows with what the user types (a name of 100,000 characters).
 target_link_options(ui_backend INTERFACE
+  "SHELL:--js-library ${web_dir}/WebBuild.js"
   "SHELL:--js-library ${web_dir}/WebDom.js"
   "SHELL:--js-library ${web_dir}/WebWindows.js"
   -sASYNCIFY -sASYNCIFY_STACK_SIZE=262144
   "-sASYNCIFY_IMPORTS=[pd_wait,pd_await_promise]"
   -sALLOW_MEMORY_GROWTH=1 -sENVIRONMENT=web -sEXIT_RUNTIME=1)
-set_property(TARGET ui_backend APPEND PROPERTY INTERFACE_LINK_DEPENDS ${web_dir}/WebDom.js
-             ${web_dir}/WebWindows.js)
+set_property(TARGET ui_backend APPEND PROPERTY INTERFACE_LINK_DEPENDS ${web_dir}/WebBuild.js
+             ${web_dir}/WebDom.js ${web_dir}/WebWindows.js)
 
 # A program on this backend: the backend's objects and the page's script.
 function(productdemo_add_program target)
@@ -64,6 +65,18 @@ find_program(PRODUCTDEMO_WASM_OPT wasm-opt NO_CMAKE_FIND_ROOT_PATH REQUIRED)
 # on the first line tells Chromium that the script runs most of its functions as it starts:
 # it compiles them with the script, while the script arrives, and not one by one on first call.
 find_program(PRODUCTDEMO_TERSER terser NO_CMAKE_FIND_ROOT_PATH REQUIRED)
+find_program(PRODUCTDEMO_NODE node NO_CMAKE_FIND_ROOT_PATH REQUIRED)
+
+# The main form's window, written into the page by the same functions that the backend builds
+# windows with (WebBuild.js), from the form's stored layout as JSON.
+set(PRODUCTDEMO_MAIN_LAYOUT_JSON "" CACHE FILEPATH "The main form's layout as layoutc --json writes it")
+set(first_window ${CMAKE_BINARY_DIR}/first-window.json)
+add_custom_command(OUTPUT ${first_window}
+  COMMAND ${PRODUCTDEMO_NODE} ${web_dir}/make_first_window.mjs ${PRODUCTDEMO_MAIN_LAYOUT_JSON} ${first_window}
+  DEPENDS ${PRODUCTDEMO_MAIN_LAYOUT_JSON} ${web_dir}/make_first_window.mjs ${web_dir}/WebBuild.js
+          ${web_dir}/WebDom.js ${web_dir}/WebWindows.js ${web_dir}/WebWindows.css
+  VERBATIM)
+add_custom_target(first_window DEPENDS ${first_window})
 function(productdemo_site target site)
   set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${site} OUTPUT_NAME ProductDemo)
   # The program reads no files: no file system in it, which keeps the page small.
@@ -85,9 +98,11 @@ function(productdemo_site target site)
             --mangle toplevel,reserved=[Module] --ecma 2017
             "--format=preamble='//# allFunctionsCalledOnLoad'" -o ${site}/ProductDemo.js
     COMMAND /usr/bin/python3 ${web_dir}/make_page.py ${PRODUCTDEMO_TERSER} ${web_dir}/index.html
-            ${site}/index.html
+            ${first_window} ${site}/index.html
     VERBATIM)
-  set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${web_dir}/index.html ${web_dir}/make_page.py)
+  add_dependencies(${target} first_window)
+  set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${web_dir}/index.html ${web_dir}/make_page.py
+               ${first_window})
   configure_file(${CMAKE_SOURCE_DIR}/res/icon/MAINICON-32.png ${site}/MAINICON-32.png COPYONLY)
 endfunction()
 

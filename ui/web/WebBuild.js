@@ -43,21 +43,23 @@ mergeInto(LibraryManager.library, {
       bar.appendChild(caption);
       if (words) {
         // A title bar's buttons take no focus from the window's controls.
-        var maximize = doc.createElement('button');
-        maximize.type = 'button';
-        maximize.className = 'pd-maximize';
-        maximize.tabIndex = -1;
-        maximize.setAttribute('aria-label', words.maximize);
-        var close = doc.createElement('button');
-        close.type = 'button';
-        close.className = 'pd-close';
-        close.tabIndex = -1;
-        close.setAttribute('aria-label', words.close);
-        close.textContent = '\u00d7';
-        bar.appendChild(maximize);
-        bar.appendChild(close);
+        ['pd-maximize', 'pd-close'].forEach(function(name) {
+          var button = doc.createElement('button');
+          button.type = 'button';
+          button.className = name;
+          button.tabIndex = -1;
+          bar.appendChild(button);
+        });
+        bar.lastChild.textContent = '\u00d7';
+        PDBuild.nameButtons(bar, words);
       }
       return bar;
+    },
+
+    // The title bar's buttons named in the page's language.
+    nameButtons: function(bar, words) {
+      bar.children[1].setAttribute('aria-label', words.maximize);
+      bar.children[2].setAttribute('aria-label', words.close);
     },
 
     // A window: { id, left, top, words }, and where known { caption, width, height, font

@@ -212,7 +212,7 @@ mergeInto(LibraryManager.library, {
 
     // The font class that an element of the first window came with.
     fontOf: function(element) {
-      return [].filter.call(element.classList, function(name) { return /^pd-font/.test(name); })[0];
+      return (element.className.match(/pd-font\d+/) || [])[0];
     },
 
     createForm: function(ownerId) {
@@ -238,6 +238,7 @@ mergeInto(LibraryManager.library, {
         id = PD.firstForm = PD.add(win);
         win.setAttribute('aria-labelledby', 'pd-caption-' + id);
         win.querySelector('.pd-caption').id = 'pd-caption-' + id;
+        PDBuild.nameButtons(win.firstChild, PDWin.wordsFor());
         win.style.cssText = 'left:' + left + 'px;top:' + top + 'px';
       } else {
         id = PD.nextId();
@@ -336,51 +337,35 @@ mergeInto(LibraryManager.library, {
     },
 
     usable: function(element) {
-      return element && element.isConnected && !element.disabled && !element.closest('[inert]');
+      return element.isConnected && !element.disabled && !element.closest('[inert]');
     },
 
-    // One step as index.html recorded it: [what, detail].
+    // One step as index.html recorded it, given as the user's own would have been: a press
+    // focuses, a click clicks, a key goes to the focused element's listeners (and where none
+    // takes it, does what the browser does with it), text is typed where the focus is.
     replay: function(action) {
-      var target = action[1];
-      var focused = document.activeElement;
-      var box = PD.boxes[PD.boxes.length - 1];
-      switch (action[0]) {
-        case 'press':
-          if (!PD.usable(target)) break;
-          PD.pointerTarget = target;
-          target.focus({ preventScroll: true });
-          PD.pointerTarget = null;
-          break;
-        case 'click':
-          if (PD.usable(target)) PD.push(PD.kClick, target.pdId, 0);
-          break;
-        case 'close':
-          if (PD.usable(target)) PD.push(PD.kClose, PD.windowOf(target).pdId, 0);
-          break;
-        case 'tab':
-          if (box) box.ok.focus();
-          else if (PD.activeForm) PD.push(PD.kTab, PD.activeForm, target ? 1 : 0);
-          break;
-        case 'key': {
-          // As the control's own keydown (above) and the browser would take the key.
-          var key = PD.keyOf({ key: target });
-          if (box) PD.push(PD.kBoxOk, box.id, 0);
-          else if (!focused || !focused.pdId) break;
-          else if (focused.pdKeys & (1 << key)) PD.push(PD.kKey, focused.pdId, key);
-          else if (key === PD.kKeySpace && focused.tagName === 'BUTTON') PD.push(PD.kClick, focused.pdId, 0);
-          else if (key === PD.kKeyEnter && focused.tagName === 'TEXTAREA') PD.edit(focused, '\n', 0);
-          break;
-        }
-        case 'text': PD.edit(focused, target, 0); break;
-        case 'delete': PD.edit(focused, '', target); break;
+      var what = action[0], detail = action[1], focused = document.activeElement;
+      if (what === 'press') {
+        if (!PD.usable(detail)) return;
+        PD.pointerTarget = detail;
+        detail.focus({ preventScroll: true });
+        PD.pointerTarget = null;
+      } else if (what === 'click') {
+        if (PD.usable(detail)) detail.click();
+      } else if (what === 'key') {
+        var key = new KeyboardEvent('keydown', { key: detail, shiftKey: action[2], bubbles: true, cancelable: true });
+        if (!focused.dispatchEvent(key)) return;
+        if (focused.tagName === 'BUTTON' && (detail === ' ' || detail === 'Enter')) focused.click();
+        else if (detail === 'Enter') PD.edit(focused, '\n', 0);
+      } else {
+        PD.edit(focused, detail, action[2]);
       }
     },
 
     // Types text into the focused edit or memo in place of its selection; with no text, deletes
     // the selection, or the character before it (direction -1) or after it (1).
     edit: function(element, text, direction) {
-      if (!element || !element.pdId || !('selectionStart' in element) || element.readOnly || element.disabled)
-        return;
+      if (!element.pdId || element.readOnly || element.disabled || element.selectionStart == null) return;
       var start = element.selectionStart, end = element.selectionEnd;
       if (!text && start === end) {
         if (direction < 0) start = Math.max(0, start - 1);

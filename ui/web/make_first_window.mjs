@@ -45,6 +45,7 @@ class Element {
   removeAttribute(name) { this.attributes.delete(name); }
   appendChild(child) { this.children.push(child); return child; }
   get firstChild() { return this.children[0]; }
+  get lastChild() { return this.children[this.children.length - 1]; }
   set textContent(text) { this.children = [{ text: String(text) }]; }
   set className(name) { this.setAttribute('class', name); }
   set id(id) { this.setAttribute('id', id); }

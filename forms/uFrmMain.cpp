@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "forms/uFrmMain.form.h"  // kLayout: the stored layout, embedded by the build
+#include "forms/uFrmMain.form.h"  // kLayout: the stored layout, compiled by the build
 #include "forms/uFrmProduct.h"
 
 TFrmMain* FrmMain = nullptr;

@@ -1,6 +1,6 @@
 #include "forms/uFrmProduct.h"
 
-#include "forms/uFrmProduct.form.h"  // kLayout: the stored layout, embedded by the build
+#include "forms/uFrmProduct.form.h"  // kLayout: the stored layout, compiled by the build
 
 namespace {
 const ui::TPublished Published = ui::TPublished("TFrmProduct")

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Checks that our own C++ files are laid out as .clang-format says; changes nothing.
-#   scripts/check-format.sh            ProductDemo.cpp and everything in forms/ ui/ tests/ bench/
+#   scripts/check-format.sh            ProductDemo.cpp and everything in forms/ ui/ tests/ bench/ tools/
 #   scripts/check-format.sh FILE...    just these
 # Exit status 1 with clang-format's findings when a file is off; `clang-format-14 -i FILE`
 # rewrites one. Build folders are never looked at.
@@ -16,7 +16,7 @@ if [ $# -gt 0 ]; then
     files=("$@")
 else
     dirs=()
-    for d in forms ui tests bench; do [ -d "$d" ] && dirs+=("$d"); done
+    for d in forms ui tests bench tools; do [ -d "$d" ] && dirs+=("$d"); done
     mapfile -t files < <({ echo ProductDemo.cpp
         find "${dirs[@]}" -type f \( -name '*.cpp' -o -name '*.h' -o -name '*.hpp' -o -name '*.cc' \); } | sort)
 fi

@@ -42,9 +42,9 @@ TForm::~TForm()
 }
 
 void TForm::ReadLayout(const TPublished& published, std::string_view layoutName,
-                       std::string_view layout)
+                       std::string_view compiled)
 {
-    ReadStoredLayout(*this, StaticClass(), published, layoutName, layout);
+    ReadStoredLayout(*this, StaticClass(), published, layoutName, compiled);
     // Layouts are designed at FPixelsPerInch; scale once, before any window exists.
     const int target = WidgetSet().LayoutPixelsPerInch();
     if (target != FPixelsPerInch) {

@@ -60,10 +60,10 @@ public:
     static const TClassInfo& StaticClass();
 
 protected:
-    // Reads this form's stored layout: creates its controls, binds them to the published
-    // fields and handlers, and scales everything to the screen's density.
+    // Reads this form's stored layout, as the build compiled it: creates its controls, binds
+    // them to the published fields and handlers, and scales everything to the screen's density.
     void ReadLayout(const TPublished& published, std::string_view layoutName,
-                    std::string_view layout);
+                    std::string_view compiled);
 
 private:
     void CreateFormWindow();

@@ -1,17 +1,18 @@
-// The stored layout: a readable text, one file per form, embedded into the program.
+// The stored layout as the programs read it: compiled by the build from the form's text
+// (LayoutText.h) into a compact form, checked as it is read, and built into forms.
 //
-//   object FrmProduct: TFrmProduct
-//     Caption = 'FrmProduct'
-//     ClientWidth = 307
-//     object btnDone: TButton
-//       Caption = #30830#23450        // or the text itself, in UTF-8
-//       OnClick = btnDoneClick
-//     end
-//   end
-//
-// Values: integers, 'quoted' strings ('' is a quote; #N is the character with code N; parts
-// join with +), identifiers (True, clBtnFace, handler names), sets [fsBold] and lists ( ... ).
-// Anything the reader does not know is an error naming the layout, the line and the name.
+// The compiled form, every number an unsigned LEB128 unless said otherwise:
+//   layout     "PDLY", version byte (1), object
+//   object     name, class name, line, class line, end line,
+//              count, count x (name, line, value), count, count x object
+//   value      kind byte (TLayoutValue::TKind), then
+//                integer     zigzag LEB128
+//                string      count of UTF-16 units, each two bytes, low byte first
+//                identifier  name
+//                set         count, count x name
+//                list        count, count x value
+//   name       length byte (1..255), that many bytes of [A-Za-z_][A-Za-z0-9_.]*
+// A damaged compiled layout is refused by name, never read in part.
 #pragma once
 
 #include <cstdint>
@@ -24,6 +25,7 @@
 
 #include "Classes.h"
 #include "Event.h"
+#include "Layout.h"
 
 namespace ui {
 
@@ -33,27 +35,6 @@ class TPublished;
 struct TLayoutTarget {
     TComponent& Form;
     const TPublished& Published;
-};
-
-class TLayoutValue {
-public:
-    enum class TKind { Integer, String, Identifier, Set, List };
-
-    TKind Kind = TKind::Integer;
-    std::int64_t Integer = 0;
-    String Text;
-    std::string Identifier;
-    std::vector<std::string> SetItems;
-    std::vector<TLayoutValue> Items;
-
-    // Accessors for property writers; each throws ELayoutError with what was expected.
-    int AsInteger(int minimum, int maximum) const;
-    const String& AsString() const;
-    const std::string& AsIdentifier() const;
-    bool AsBoolean() const;
-    std::vector<String> AsStrings() const;
-    // The handler of this name on the form being read.
-    TNotifyEvent AsHandler(const TLayoutTarget& form) const;
 };
 
 // A range of integers that a property takes: Integer<0, 255>.
@@ -104,23 +85,17 @@ void Ignored(TComponent& /*target*/, const TLayoutValue& value, const TLayoutTar
     (void)detail::ReadValue<Read>(value, form);
 }
 
-// A layout's text, lexed and parsed, ready to build forms from.
-class TParsedLayout;
-// Never throws for a malformed text: the error is raised when a form is built from it, in
-// the same order as it would be by reading and building at once.
-std::shared_ptr<const TParsedLayout> ParseLayoutText(std::string_view text);
-// Builds `form` from a parsed layout, as ReadLayoutText does.
-void BuildFromLayout(const TParsedLayout& layout, TComponent& form, const TClassInfo& formClass,
-                     const TPublished& published, std::string_view layoutName);
+// The layout that a compiled form holds; a damaged one throws ELayoutError naming the layout.
+TLayoutObject ReadCompiledLayout(std::string_view layoutName, std::string_view compiled);
 
-// Reads `text` into `form`: checks that the root object has the published class's name,
+// Builds `form` from a layout: checks that the root object has the published class's name,
 // creates every nested object by class name with the form as owner, binds each to the
 // published field of its name and writes every property. Every published field must be bound.
-void ReadLayoutText(TComponent& form, const TClassInfo& formClass, const TPublished& published,
-                    std::string_view layoutName, std::string_view text);
-// The same, for a form's stored layout: the text is parsed once per run and every later form
-// with that layout is built from the parsed steps.
+void BuildLayout(const TLayoutObject& root, TComponent& form, const TClassInfo& formClass,
+                 const TPublished& published, std::string_view layoutName);
+// The same, for a form's compiled layout: it is read once per run, and every later form with
+// that layout is built from what was read.
 void ReadStoredLayout(TComponent& form, const TClassInfo& formClass, const TPublished& published,
-                      std::string_view layoutName, std::string_view text);
+                      std::string_view layoutName, std::string_view compiled);
 
 }  // namespace ui

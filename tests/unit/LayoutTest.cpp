@@ -4,12 +4,22 @@
 #include <functional>
 #include <string>
 
+#include "uFrmMain.both.h"
+#include "uFrmProduct.both.h"
 #include "ui/Exceptions.h"
 #include "ui/Forms.h"
 #include "ui/LayoutReader.h"
+#include "ui/LayoutText.h"
+#include "ui/LayoutWriter.h"
 #include "ui/StdCtrls.h"
 
 namespace {
+
+// The compiled form of a layout's text, as the build makes it.
+std::string Compiled(std::string_view name, std::string_view text)
+{
+    return ui::WriteCompiledLayout(name, ui::ParseLayoutText(name, text));
+}
 
 // The message of the layout error that `read` raises; a failure of the test when it raises none.
 std::string LayoutErrorOf(const std::function<void()>& read)
@@ -39,7 +49,7 @@ public:
     // As a form's constructor reads its layout: parsed once per name, built every time.
     void ReadStored(std::string_view name, std::string_view text)
     {
-        ui::ReadStoredLayout(*this, StaticClass(), Published(), name, text);
+        ui::ReadStoredLayout(*this, StaticClass(), Published(), name, Compiled(name, text));
     }
 
     static const ui::TPublished& Published()
@@ -128,8 +138,16 @@ TEST(LayoutReader, RefusesBadLayoutsNamingTheLineAndTheName)
         {head + "  ClientWidth = 'wide'\n" + children + "end\n",
          "2: TSample.ClientWidth: expected an integer"},
         {head + "  ClientWidth = 99999999999\n", "2: integer out of range"},
-        {head + "  Color = clPurple\n", "2: TSample.Color: unknown colour 'clPurple'"},
-        {head + "  Caption = 'a'\n  Caption = 'b'\n", "3: property 'Caption' is set twice"},
+        {head + "  Color = clPurple\n" + children + "end\n",
+         "2: TSample.Color: unknown colour 'clPurple'"},
+        {head + "  Caption = 'a'\n  Caption = 'b'\n" + children + "end\n",
+         "3: property 'Caption' is set twice"},
+        // Syntax first, then names used twice, then what building finds
+        {head + "  Bogus = 1\n  Bogus = 2\n" + children + "end\n",
+         "3: property 'Bogus' is set twice"},
+        {head + "  Caption = 'a'\n  Caption = 'b'\n", "4: expected a property, 'object' or"},
+        {head + children + "  Caption = 'late'\nend\n",
+         "8: the property 'Caption' comes after a nested object"},
         {head + "  object edtName: TSpinEdit\n  end\nend\n", "2: unknown class 'TSpinEdit'"},
         {head + "  object edtOther: TEdit\n  end\nend\n",
          "2: unknown field 'edtOther' in 'TSample'"},
@@ -150,7 +168,7 @@ TEST(LayoutReader, RefusesBadLayoutsNamingTheLineAndTheName)
         {head + "  Caption = #70000\n", "2: bad character code after '#'"},
         {head + "  Caption = \x01\n", "2: unexpected character '\\x01'"},
         {head + "  Font.Style = [fsBold fsItalic]\n", "2: expected ','"},
-        {head + "  Font.Style = [fsShiny]\n",
+        {head + "  Font.Style = [fsShiny]\n" + children + "end\n",
          "2: TSample.Font.Style: unknown font style 'fsShiny'"},
         {head + "  object memNotes: TMemo\n    Lines = ('a' 3)\n  end\nend\n",
          "3: TMemo.Lines: expected a string"},
@@ -200,6 +218,163 @@ TEST(LayoutReader, AStoredLayoutBuildsEachFormOfItsOwn)
     }
 }
 
+// The build's compiled layouts hold what their texts say, and the compiled form keeps every
+// kind of value exactly, lines included.
+TEST(LayoutReader, StoredLayoutsReadTheSameBothWays)
+{
+    struct Layout {
+        std::string_view name;
+        std::string_view text;
+        std::string_view compiled;
+    };
+    const Layout stored[] = {
+        {"uFrmMain.form", kuFrmMainText, kuFrmMainCompiled},
+        {"uFrmProduct.form", kuFrmProductText, kuFrmProductCompiled},
+    };
+    for (const Layout& layout : stored) {
+        SCOPED_TRACE(layout.name);
+        const ui::TLayoutObject text = ui::ParseLayoutText(layout.name, layout.text);
+        EXPECT_GE(text.Children.size(), 3U);
+        EXPECT_EQ(ui::ReadCompiledLayout(layout.name, layout.compiled), text);
+    }
+
+    const std::string sample = std::string(kGood).insert(
+        kGood.find("  ClientWidth"),
+        "  Hint = '\xF0\x9F\x98\x80' + #55296 + 'a''b'\n  Tag = -2147483648\n  Big = 21474836479\n"
+        "  Nested = (1 (2 [x]) ('s'))\n");
+    const ui::TLayoutObject parsed = ui::ParseLayoutText("sample.form", sample);
+    ASSERT_EQ(parsed.Properties.at(1).Name, "Hint");
+    EXPECT_EQ(parsed.Properties.at(1).Value.Text,
+              u"\U0001F600\xD800"
+              u"a'b");
+    EXPECT_EQ(ui::ReadCompiledLayout("sample.form", Compiled("sample.form", sample)), parsed);
+}
+
+// The compiled layout is read from the program's own bytes, yet a damaged one is refused, by
+// the layout's name and what is wrong, never read in part.
+TEST(LayoutReader, RefusesDamagedCompiledLayouts)
+{
+    // object A: TA / X = 1 / end, byte by byte
+    const std::string head = std::string("PDLY") + '\x01';
+    const std::string object = std::string(
+                                   "\x01"
+                                   "A"
+                                   "\x02"
+                                   "TA") +
+                               "\x01\x01\x03";
+    const std::string property = std::string(
+                                     "\x01\x01"
+                                     "X"
+                                     "\x02") +
+                                 '\0' + '\x02';
+    const std::string good = head + object + property + '\0';
+    ASSERT_EQ(ui::ReadCompiledLayout("a.form", good).Properties.at(0).Value.Integer, 1);
+
+    struct Case {
+        std::string bytes;
+        std::string expected;
+    };
+    const std::vector<Case> cases = {
+        {"", "it does not start as one"},
+        {"PDLX" + good.substr(4), "it does not start as one"},
+        {"object A: TA\nend\n", "it does not start as one"},
+        {"PDLY\x02" + good.substr(5), "version 2, not 1"},
+        {good + '\0', "1 bytes after its end"},
+        {head + std::string("\x00", 1) + object.substr(2) + property + '\0', "a name of 0 bytes"},
+        {head + "\x09"
+                "A",
+         "a name of 9 bytes"},
+        {head +
+             "\x01"
+             "1" +
+             object.substr(2) + property + '\0',
+         "a malformed name"},
+        {head +
+             "\x02"
+             "A." +
+             object.substr(2) + property + '\0',
+         "a malformed name"},
+        {head + object.substr(0, 5) + std::string("\x00", 1) + object.substr(6) + property + '\0',
+         "line 0"},
+        {head + object + "\xFF\xFF\xFF\xFF\x0F", "a count of 4294967295 past its end"},
+        {head + object +
+             "\x01\x01"
+             "X"
+             "\x02\x07\x02" +
+             '\0',
+         "a value of unknown kind"},
+        {head + object +
+             "\x01\x01"
+             "X"
+             "\x02\x01\x05"
+             "a" +
+             '\0',
+         "a count of 5 past its end"},
+        {head + object +
+             "\x01\x01"
+             "X"
+             "\x02" +
+             '\0' + std::string(10, '\xFF') + '\x01',
+         "a number too large"},
+        {head + object +
+             "\x01\x01"
+             "X"
+             "\x02" +
+             '\0',
+         "it ends early"},
+        {head + object +
+             "\x02\x01"
+             "X"
+             "\x02" +
+             '\0' +
+             "\x02\x01"
+             "X"
+             "\x03" +
+             '\0' + "\x04" + '\0',
+         "a.form:3: property 'X' is set twice"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.bytes));
+        const std::string message =
+            LayoutErrorOf([&] { ui::ReadCompiledLayout("a.form", c.bytes); });
+        EXPECT_EQ(message.rfind("a.form:", 0), 0U) << message;
+        EXPECT_NE(message.find(c.expected), std::string::npos) << message;
+    }
+
+    // Cut anywhere, a real layout is refused as damaged
+    const std::string compiled = Compiled("sample.form", kGood);
+    for (std::size_t size = 0; size < compiled.size(); ++size) {
+        const std::string message =
+            LayoutErrorOf([&] { ui::ReadCompiledLayout("sample.form", compiled.substr(0, size)); });
+        ASSERT_EQ(message.rfind("sample.form: the compiled layout is damaged: ", 0), 0U)
+            << size << ": " << message;
+    }
+
+    // Nesting that the text could not have written
+    ui::TLayoutObject deep = ui::ParseLayoutText("a.form", "object A: TA\nend\n");
+    for (int depth = 0; depth < ui::kMaxLayoutDepth; ++depth) {
+        ui::TLayoutObject outer = deep;
+        outer.Children = {std::move(deep)};
+        deep = std::move(outer);
+    }
+    deep.Children.at(0).Name = "B";  // one name of its own, or the names are caught first
+    EXPECT_NE(LayoutErrorOf([&] {
+                  ui::ReadCompiledLayout("a.form", ui::WriteCompiledLayout("a.form", deep));
+              }).find("objects nested too deeply"),
+              std::string::npos);
+    ui::TLayoutObject list = ui::ParseLayoutText("a.form", "object A: TA\n  X = 1\nend\n");
+    for (int depth = 0; depth <= ui::kMaxLayoutDepth; ++depth) {
+        ui::TLayoutValue outer;
+        outer.Kind = ui::TLayoutValue::TKind::List;
+        outer.Items = {std::move(list.Properties[0].Value)};
+        list.Properties[0].Value = std::move(outer);
+    }
+    EXPECT_NE(LayoutErrorOf([&] {
+                  ui::ReadCompiledLayout("a.form", ui::WriteCompiledLayout("a.form", list));
+              }).find("values nested too deeply"),
+              std::string::npos);
+}
+
 }  // namespace
 
 namespace {
@@ -209,7 +384,9 @@ public:
     explicit TBrokenForm(ui::TComponent* AOwner) : ui::TForm(AOwner)
     {
         static const ui::TPublished published("TBrokenForm");
-        ReadLayout(published, "broken.form", "object Broken: TBrokenForm\n  Wrong = 1\nend\n");
+        static const std::string compiled =
+            Compiled("broken.form", "object Broken: TBrokenForm\n  Wrong = 1\nend\n");
+        ReadLayout(published, "broken.form", compiled);
     }
 };
 

@@ -68,12 +68,13 @@ find_program(PRODUCTDEMO_TERSER terser NO_CMAKE_FIND_ROOT_PATH REQUIRED)
 find_program(PRODUCTDEMO_NODE node NO_CMAKE_FIND_ROOT_PATH REQUIRED)
 
 # The main form's window, written into the page by the same functions that the backend builds
-# windows with (WebBuild.js), from the form's stored layout as JSON.
-set(PRODUCTDEMO_MAIN_LAYOUT_JSON "" CACHE FILEPATH "The main form's layout as layoutc --json writes it")
+# windows with (WebBuild.js), from the form's stored layout as the layout compiler gives it.
+set(main_layout_json ${CMAKE_BINARY_DIR}/uFrmMain.layout.json)
+productdemo_layout_json(uFrmMain ${main_layout_json})
 set(first_window ${CMAKE_BINARY_DIR}/first-window.json)
 add_custom_command(OUTPUT ${first_window}
-  COMMAND ${PRODUCTDEMO_NODE} ${web_dir}/make_first_window.mjs ${PRODUCTDEMO_MAIN_LAYOUT_JSON} ${first_window}
-  DEPENDS ${PRODUCTDEMO_MAIN_LAYOUT_JSON} ${web_dir}/make_first_window.mjs ${web_dir}/WebBuild.js
+  COMMAND ${PRODUCTDEMO_NODE} ${web_dir}/make_first_window.mjs ${main_layout_json} ${first_window}
+  DEPENDS ${main_layout_json} ${web_dir}/make_first_window.mjs ${web_dir}/WebBuild.js
           ${web_dir}/WebDom.js ${web_dir}/WebWindows.js ${web_dir}/WebWindows.css
   VERBATIM)
 add_custom_target(first_window DEPENDS ${first_window})

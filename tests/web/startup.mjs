@@ -27,18 +27,20 @@ const SERVE_FILES = '; the server must serve ProductDemo.js and ProductDemo.wasm
 const TITLE = 'Productdemo';  // the error box's title: the program's file name
 
 // The stored layout of the main window, damaged inside ProductDemo.wasm: a property that TEdit
-// does not have, at the line where the layout holds it.
+// does not have, at the line where the layout holds it. The program carries the compiled form
+// (ui/LayoutReader.h), where a property is its name's length byte, the name, and its line.
 const LAYOUT_GOOD = "Text = 'edtProduct'";
-const LAYOUT_BAD = "Texx = 'edtProduct'";
 const LAYOUT_LINE = readFileSync(path.join(HERE, '../../forms/uFrmMain.form'), 'utf8')
   .split('\n').findIndex((line) => line.includes(LAYOUT_GOOD)) + 1;
 
 function damageLayout(dir) {
   const file = path.join(dir, 'ProductDemo.wasm');
   const bytes = readFileSync(file);
-  const at = bytes.indexOf(LAYOUT_GOOD);
-  assert.ok(at >= 0 && bytes.indexOf(LAYOUT_GOOD, at + 1) < 0, `${LAYOUT_GOOD} once in ProductDemo.wasm`);
-  bytes.write(LAYOUT_BAD, at);
+  assert.ok(LAYOUT_LINE > 0 && LAYOUT_LINE < 128, 'the line is one byte of the compiled form');
+  const good = Buffer.from([4, ...Buffer.from('Text'), LAYOUT_LINE]);
+  const at = bytes.indexOf(good);
+  assert.ok(at >= 0 && bytes.indexOf(good, at + 1) < 0, `the property Text of line ${LAYOUT_LINE} once in ProductDemo.wasm`);
+  bytes.write('Texx', at + 1);
   writeFileSync(file, bytes);
 }
 

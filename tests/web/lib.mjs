@@ -53,9 +53,11 @@ const TYPES = {
 // and uncached, so that every load brings every byte. With inject, every HTML page gets that
 // script first in its head (for an engine that reports no console messages itself). `types`
 // maps an extension to the media type to send in place of the right one, as a misconfigured
-// server does. Resolves to { url, close() }.
-export function serve(roots, { inject, types = {} } = {}) {
-  const server = createServer((req, res) => {
+// server does. With hold, a file's answer waits until the promise that hold(path) returns (if
+// any) settles, as a slow network holds it. Resolves to { url, close() }.
+export function serve(roots, { inject, types = {}, hold } = {}) {
+  const server = createServer(async (req, res) => {
+    await hold?.(new URL(req.url, 'http://x').pathname);
     let rel;
     try {
       rel = decodeURIComponent(new URL(req.url, 'http://x').pathname);

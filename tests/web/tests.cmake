@@ -1,6 +1,7 @@
 # The served page in real browser engines (tests/web/, node with playwright-core and
 # puppeteer-core from tests/web/package.json): the end-to-end table and the checks, keys at
-# machine speed, and the windows (windows.mjs), in Chromium, Firefox and WebKit, each driven
+# machine speed (and made before the program runs), the windows (windows.mjs) and the first
+# window that the page brings with it (first-window.mjs), in Chromium, Firefox and WebKit, each driven
 # through its module in tests/web/drivers/; the same tables against the program built with
 # Asyncify's assertions; the page's weight; and the same tables in Chromium against bench/'s
 # plain page, so that the benchmarks compare like with like. Each skips (exit code 77) only
@@ -21,7 +22,10 @@ foreach(engine chromium firefox webkit)
            COMMAND ${PRODUCTDEMO_NODE} ${web_tests}/windows.mjs --engine ${engine} --site ${site})
   add_test(NAME web.keys.${engine}
            COMMAND ${PRODUCTDEMO_NODE} ${web_tests}/keys.mjs --engine ${engine} --site ${site})
-  list(APPEND web_e2e_tests web.e2e.${engine} web.windows.${engine} web.keys.${engine})
+  # The main window that the page brings, against the one the program makes itself.
+  add_test(NAME web.first_window.${engine}
+           COMMAND ${PRODUCTDEMO_NODE} ${web_tests}/first-window.mjs --engine ${engine} --site ${site})
+  list(APPEND web_e2e_tests web.e2e.${engine} web.windows.${engine} web.keys.${engine} web.first_window.${engine})
 endforeach()
 add_test(NAME web.e2e.reference
          COMMAND ${PRODUCTDEMO_NODE} ${web_tests}/e2e.mjs --engine chromium ${reference_site})

@@ -1,8 +1,8 @@
-// What a window manager does for the page's windows (WebDom.js makes them): moving by the
-// title bar and sizing by the border with mouse or touch (pointer events), maximising and
-// restoring, the window menu that keyboard users open with Alt+Space (or Alt+Minus, as a
-// document window inside a program has it, where the desktop keeps Alt+Space for itself),
-// the title bar buttons' names in the page's language, and the frame in forced colours.
+// What a window manager does for the page's windows (WebDom.js makes them, WebBuild.js builds
+// them, WebWindows.css draws them, in forced colours too): moving by the title bar and sizing
+// by the border with mouse or touch (pointer events), maximising and restoring, and the window
+// menu that keyboard users open with Alt+Space (or Alt+Minus, as a document window inside a
+// program has it, where the desktop keeps Alt+Space for itself), in the page's language.
 //
 // The page is the screen: a window is placed and kept inside it, so that its title bar can
 // always be reached, and one larger than the page sits at its top-left corner. The controls

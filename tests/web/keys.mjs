@@ -13,6 +13,7 @@
 // Exit code 77 when the engine is not installed.
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
+import { existsSync, readFileSync } from 'node:fs';
 import path from 'node:path';
 import { browserAndSite, engineAndOptions, serve } from './lib.mjs';
 import { GET, MAIN, MAIN_EDIT, MEMO, PRODUCT, PRODUCT_EDIT, WORDS, eventually } from './program.mjs';
@@ -168,7 +169,11 @@ async function beforeItRuns(input, check) {
   }
 }
 
-describe(`input before the program runs (${options.engine})`, () => {
+// bench/'s plain page has no window before its script runs.
+const page = options.site.map((s) => path.join(s, 'index.html')).find((f) => existsSync(f));
+const noFirstWindow = !readFileSync(page, 'utf8').includes('id="pd-first"') && 'the page brings no window of its own';
+
+describe(`input before the program runs (${options.engine})`, { skip: noFirstWindow }, () => {
   for (const how of Object.keys(SENDERS)) {
     test(`Tab, Tab and a name reach the edit (${how})`, () => beforeItRuns(
       (page) => SENDERS[how](page, ['Tab', 'Tab', 'Lathe9']),

@@ -208,13 +208,19 @@ export function render(d) {
     if (c.name === d.tabOrder[0]) element.setAttribute('autofocus', '');
     client.appendChild(element);
   }
-  const css = readFileSync(path.join(HERE, 'WebWindows.css'), 'utf8').replace(/\/\*[\s\S]*?\*\/\n?/g, '');
   const rules = Object.entries(fonts).map(([rule, name]) => `.pd-window .${name}{${rule}}`).join('');
-  const frame = `.pd-frame{clip-path:${ring(PDWin.bands.fine)}}` +
-    `@media (pointer:coarse){.pd-frame{clip-path:${ring(PDWin.bands.coarse)}}}`;
   // The fonts last, each rule as WebDom.js's fontClass adds it, which reads them back from here.
-  const style = `<style id="pd-style">${css}${frame}${rules}</style>`;
+  const style = `<style id="pd-style">${windowRules()}${rules}</style>`;
   return { head: style, body: win.outerHTML };
+}
+
+// The rules of every page that the backend's windows are in (the test programs' pages too):
+// WebWindows.css and the frame's band.
+export function windowRules() {
+  if (!PDWin) ({ PD, PDBuild, PDWin } = libraries());
+  const css = readFileSync(path.join(HERE, 'WebWindows.css'), 'utf8').replace(/\/\*[\s\S]*?\*\/\n?/g, '');
+  return `${css}.pd-frame{clip-path:${ring(PDWin.bands.fine)}}` +
+    `@media (pointer:coarse){.pd-frame{clip-path:${ring(PDWin.bands.coarse)}}}`;
 }
 
 if (process.argv[1] === new URL(import.meta.url).pathname) {

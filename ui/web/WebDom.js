@@ -238,7 +238,10 @@ mergeInto(LibraryManager.library, {
         id = PD.firstForm = PD.add(win);
         win.setAttribute('aria-labelledby', 'pd-caption-' + id);
         win.querySelector('.pd-caption').id = 'pd-caption-' + id;
-        PDBuild.nameButtons(win.firstChild, PDWin.wordsFor());
+        PDBuild.nameButtons(win.querySelector('.pd-titlebar'), PDWin.wordsFor());
+        // The focus that the page gave its first control is the program's to give, and to
+        // report, as for a window it makes.
+        if (win.contains(document.activeElement)) document.activeElement.blur();
         win.style.cssText = 'left:' + left + 'px;top:' + top + 'px';
       } else {
         id = PD.nextId();
@@ -248,8 +251,8 @@ mergeInto(LibraryManager.library, {
       win.pdLeft = left;
       win.pdTop = top;
       win.pdOwner = owner;
-      var bar = win.firstChild;
-      var client = win.pdClient = bar.nextSibling;
+      var bar = win.querySelector('.pd-titlebar');
+      var client = win.pdClient = win.querySelector('.pd-client');
       client.pdFont = PD.fontOf(client);
       win.pdCaption = bar.querySelector('.pd-caption');
       var close = win.pdClose = bar.querySelector('.pd-close');

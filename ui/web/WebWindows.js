@@ -68,7 +68,7 @@ mergeInto(LibraryManager.library, {
     // title bar and the band of the frame that sizes the window.
     decorate: function(win) {
       PDWin.init();
-      var bar = win.pdBar = win.firstChild;
+      var bar = win.pdBar = win.querySelector('.pd-titlebar');
       var maximize = win.pdMaximize = bar.querySelector('.pd-maximize');
       maximize.addEventListener('mousedown', function(event) { event.preventDefault(); });
       maximize.addEventListener('click', function() { PDWin.toggleMaximized(win); });

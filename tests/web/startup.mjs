@@ -152,6 +152,7 @@ async function read(page) {
     // The windows that work: shown, not busy starting, not greyed.
     windows: document.querySelectorAll('.pd-window:not(.pd-hidden):not([aria-busy]):not(.pd-unavailable)').length,
     left: document.querySelectorAll('.pd-window:not(.pd-unavailable), .pd-errorbox').length,
+    starting: [...document.querySelectorAll('[role=status]')].filter((e) => e.checkVisibility() && e.textContent).length,
     greyed: [...document.querySelectorAll('.pd-window.pd-unavailable')].map((w) =>
       w.inert && w.checkVisibility() && Number(getComputedStyle(w).opacity) < 1),
     boxes: [...document.querySelectorAll('[role=alertdialog]')].map((box) => ({
@@ -194,10 +195,13 @@ async function readWithoutScripts() {
     // The first window is in the page, greyed and inert (which no script takes away).
     const first = await page.locator('section.pd-window').evaluateAll((windows) =>
       windows.map((w) => w.inert && Number(getComputedStyle(w).opacity) < 1));
+    // and no word that the program is starting
+    const statuses = nodes.filter((n) => n.role === 'status').map(text).filter((t) => t !== '');
     return {
       alerts: nodes.filter((n) => n.role === 'alert').map(text).filter((t) => t !== ''),
       windows: nodes.filter((n) => n.role === 'dialog').length,
       first,
+      statuses,
     };
   } finally {
     await chromium.close();
@@ -228,7 +232,7 @@ describe(`a page that cannot start says why (${driver.engine})`, () => {
     const skip = fault.cannot?.[driver.engine] || false;
     test(fault.name, { skip }, async () => {
       if (fault.noScript) {
-        assert.deepEqual(await readWithoutScripts(), { alerts: [fault.says], windows: 0, first: [true] });
+        assert.deepEqual(await readWithoutScripts(), { alerts: [fault.says], windows: 0, first: [true], statuses: [] });
         return;
       }
       const { page, close } = await open({ change: fault.site, query: fault.query, file: fault.file });
@@ -251,6 +255,7 @@ describe(`a page that cannot start says why (${driver.engine})`, () => {
         assert.deepEqual(seen.alerts, [fault.says]);
         assert.equal(seen.located, 1, 'the alert, as the engine\'s accessibility finds it');
         assert.equal(seen.left, 0, 'no window or box of the program is left');
+        assert.equal(seen.starting, 0, 'nothing says any longer that the program is starting');
         assert.deepEqual(seen.greyed, fault.greyed ? [true] : [], 'the first window greyed and inert where the program never took input');
         assert.equal((await page.locate('dialog')).length, 0);
       } finally {

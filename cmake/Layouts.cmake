@@ -5,8 +5,9 @@
 #   productdemo_compile_layout(<form> <output header> [NAME <identifier>] [TEXT <identifier>])
 #                                    the header holding the compiled layout as kLayout (or NAME),
 #                                    and with TEXT the layout's text as well, for the tests
-#   productdemo_layout_json(<form> <output json>)        the layout as JSON, for the web page's
-#                                                        generator; also a target layout_json_<form>
+#   productdemo_layout_json(<form> <output json> [TARGET <name>])
+#                                    the layout as JSON, for the web page's generator, and a
+#                                    target that makes it (layout_json_<form> unless named)
 #
 # <form> is the module's name under forms/ (uFrmMain). The layout compiler runs on the build
 # machine: in a cross build (mingw-w64, Emscripten) too it is built with the host's compiler,
@@ -46,13 +47,15 @@ function(productdemo_compile_layout form output)
 endfunction()
 
 function(productdemo_layout_json form output)
+  cmake_parse_arguments(PARSE_ARGV 2 arg "" "TARGET" "")
+  if(NOT arg_TARGET)
+    set(arg_TARGET layout_json_${form})
+  endif()
   set(input ${CMAKE_SOURCE_DIR}/forms/${form}.form)
   add_custom_command(OUTPUT ${output}
     COMMAND ${PRODUCTDEMO_LAYOUTC} --json ${output} ${input}
     DEPENDS ${input} ${layoutc_depends}
     COMMENT "Writing the layout ${form}.form as JSON"
     VERBATIM)
-  if(NOT TARGET layout_json_${form})
-    add_custom_target(layout_json_${form} DEPENDS ${output})
-  endif()
+  add_custom_target(${arg_TARGET} DEPENDS ${output})
 endfunction()

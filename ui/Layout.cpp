@@ -8,11 +8,6 @@ namespace ui {
 
 namespace {
 
-std::string Quote(std::string_view name)
-{
-    return "'" + std::string(name) + "'";
-}
-
 void CheckObject(std::string_view layoutName, const TLayoutObject& object,
                  std::vector<std::string_view>& componentNames)
 {
@@ -21,12 +16,12 @@ void CheckObject(std::string_view layoutName, const TLayoutObject& object,
     for (auto p = properties.begin(); p != properties.end(); ++p)
         if (std::any_of(properties.begin(), p,
                         [&](const TLayoutProperty& before) { return before.Name == p->Name; }))
-            ThrowLayoutError(layoutName, p->Line, "property " + Quote(p->Name) + " is set twice");
+            ThrowLayoutError(layoutName, p->Line, {"property '", p->Name, "' is set twice"});
     for (const TLayoutObject& child : object.Children) {
         if (std::find(componentNames.begin(), componentNames.end(), child.Name) !=
             componentNames.end())
             ThrowLayoutError(layoutName, child.Line,
-                             "a component named " + Quote(child.Name) + " already exists");
+                             {"a component named '", child.Name, "' already exists"});
         componentNames.push_back(child.Name);
         CheckObject(layoutName, child, componentNames);
     }
@@ -34,10 +29,13 @@ void CheckObject(std::string_view layoutName, const TLayoutObject& object,
 
 }  // namespace
 
-void ThrowLayoutError(std::string_view layoutName, int line, const std::string& message)
+void ThrowLayoutError(std::string_view layoutName, int line,
+                      std::initializer_list<std::string_view> message)
 {
-    throw ELayoutError(
-        FromUtf8(std::string(layoutName) + ":" + std::to_string(line) + ": " + message));
+    std::string text = std::string(layoutName) + ":" + std::to_string(line) + ": ";
+    for (std::string_view part : message)
+        text += part;
+    throw ELayoutError(FromUtf8(text));
 }
 
 void CheckLayoutNames(std::string_view layoutName, const TLayoutObject& root)

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -90,7 +91,7 @@ constexpr int kMaxLayoutDepth = 32;
 
 // "layout:line: message", as every layout error reads.
 [[noreturn]] void ThrowLayoutError(std::string_view layoutName, int line,
-                                   const std::string& message);
+                                   std::initializer_list<std::string_view> message);
 // What both readers refuse once the layout has been read: a property set twice on one object,
 // a component name used twice.
 void CheckLayoutNames(std::string_view layoutName, const TLayoutObject& root);

@@ -1,7 +1,6 @@
 #include "LayoutReader.h"
 
 #include <algorithm>
-#include <map>
 #include <memory>
 
 #include "Exceptions.h"
@@ -34,20 +33,23 @@ public:
             Damaged("it does not start as one");
         FPos = kCompiledLayoutMagic.size();
         if (const int version = Byte(); version != kCompiledLayoutVersion)
-            Damaged("version " + std::to_string(version) + ", not " +
-                    std::to_string(kCompiledLayoutVersion));
-        TLayoutObject root = Object(1);
+            Damaged(("version " + std::to_string(version) + ", not " +
+                     std::to_string(kCompiledLayoutVersion))
+                        .c_str());
+        TLayoutObject root;
+        Object(root, 1);
         if (FPos != FBytes.size())
-            Damaged(std::to_string(FBytes.size() - FPos) + " bytes after its end");
+            Damaged("bytes after its end");
         CheckLayoutNames(FLayoutName, root);
         return root;
     }
 
 private:
-    [[noreturn]] void Damaged(const std::string& what) const
+    // One message per fault and the place: the messages stay short in the program.
+    [[noreturn]] void Damaged(const char* what) const
     {
-        Fail(std::string(FLayoutName) + ": the compiled layout is damaged: " + what + " (at byte " +
-             std::to_string(FPos) + " of " + std::to_string(FBytes.size()) + ")");
+        Fail(std::string(FLayoutName) + ": the compiled layout is damaged at byte " +
+             std::to_string(FPos) + ": " + what);
     }
 
     int Byte()
@@ -75,7 +77,7 @@ private:
     {
         const std::uint64_t count = Number();
         if (count > (FBytes.size() - FPos) / bytesEach)
-            Damaged("a count of " + std::to_string(count) + " past its end");
+            Damaged("a count past its end");
         return static_cast<std::size_t>(count);
     }
 
@@ -83,89 +85,84 @@ private:
     {
         const std::uint64_t line = Number();
         if (line < 1 || line > 0x7FFFFFFF)
-            Damaged("line " + std::to_string(line));
+            Damaged("a line out of range");
         return static_cast<int>(line);
     }
 
     // Component and class names have no dots; property names and values may.
-    std::string Name(bool dotted)
+    void Name(std::string& into, bool dotted)
     {
-        const std::size_t length = static_cast<std::size_t>(Byte());
+        const auto length = static_cast<std::size_t>(Byte());
         if (length == 0 || length > FBytes.size() - FPos)
-            Damaged("a name of " + std::to_string(length) + " bytes");
+            Damaged("a name's length");
         const std::string_view name = FBytes.substr(FPos, length);
         const auto start = [](char c) {
             return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
         };
-        const auto part = [&](char c) { return start(c) || (c >= '0' && c <= '9'); };
         bool valid = start(name[0]);
         for (std::size_t i = 1; i < length && valid; ++i)
-            valid =
-                part(name[i]) || (dotted && name[i] == '.' && i + 1 < length && start(name[i + 1]));
+            valid = start(name[i]) || (name[i] >= '0' && name[i] <= '9') ||
+                    (dotted && name[i] == '.' && i + 1 < length && start(name[i + 1]));
         if (!valid)
             Damaged("a malformed name");
         FPos += length;
-        return std::string(name);
+        into = name;
     }
 
-    TLayoutObject Object(int depth)
+    void Object(TLayoutObject& object, int depth)
     {
         if (depth > kMaxLayoutDepth)
             Damaged("objects nested too deeply");
-        TLayoutObject object;
-        object.Name = Name(false);
-        object.ClassName = Name(false);
+        Name(object.Name, false);
+        Name(object.ClassName, false);
         object.Line = Line();
         object.ClassLine = Line();
         object.EndLine = Line();
         object.Properties.resize(Count(4));  // name, line, kind, value: a byte each at least
         for (TLayoutProperty& property : object.Properties) {
-            property.Name = Name(true);
+            Name(property.Name, true);
             property.Line = Line();
-            property.Value = Value(0);
+            Value(property.Value, 0);
         }
         object.Children.resize(Count(7));
         for (TLayoutObject& child : object.Children)
-            child = Object(depth + 1);
-        return object;
+            Object(child, depth + 1);
     }
 
-    TLayoutValue Value(int depth)
+    void Value(TLayoutValue& value, int depth)
     {
         if (depth > kMaxLayoutDepth)
             Damaged("values nested too deeply");
-        TLayoutValue value;
-        switch (Byte()) {
-        case static_cast<int>(TLayoutValue::TKind::Integer): {
+        const int kind = Byte();
+        if (kind > static_cast<int>(TLayoutValue::TKind::List)) {
+            --FPos;
+            Damaged("a value of unknown kind");
+        }
+        value.Kind = static_cast<TLayoutValue::TKind>(kind);
+        switch (value.Kind) {
+        case TLayoutValue::TKind::Integer: {
             const std::uint64_t zigzag = Number();
             value.Integer = static_cast<std::int64_t>((zigzag >> 1) ^ (~(zigzag & 1) + 1));
-            return value;
+            return;
         }
-        case static_cast<int>(TLayoutValue::TKind::String):
-            value.Kind = TLayoutValue::TKind::String;
+        case TLayoutValue::TKind::String:
             value.Text.resize(Count(2));
             for (char16_t& unit : value.Text) {
                 const int low = Byte();
                 unit = static_cast<char16_t>(low | Byte() << 8);
             }
-            return value;
-        case static_cast<int>(TLayoutValue::TKind::Identifier):
-            value.Kind = TLayoutValue::TKind::Identifier;
-            value.Identifier = Name(true);
-            return value;
-        case static_cast<int>(TLayoutValue::TKind::Set):
-            value.Kind = TLayoutValue::TKind::Set;
+            return;
+        case TLayoutValue::TKind::Identifier: Name(value.Identifier, true); return;
+        case TLayoutValue::TKind::Set:
             value.SetItems.resize(Count(2));
             for (std::string& item : value.SetItems)
-                item = Name(false);
-            return value;
-        case static_cast<int>(TLayoutValue::TKind::List):
-            value.Kind = TLayoutValue::TKind::List;
+                Name(item, false);
+            return;
+        case TLayoutValue::TKind::List:
             value.Items.resize(Count(2));
             for (TLayoutValue& item : value.Items)
-                item = Value(depth + 1);
-            return value;
-        default: --FPos; Damaged("a value of unknown kind");
+                Value(item, depth + 1);
+            return;
         }
     }
 
@@ -186,27 +183,25 @@ struct TLayoutLookups {
     std::vector<TPropertyLookup> Properties;
 };
 
-// Errors raised while building carry the line; BuildLayout adds the layout's name.
-struct TBuildError {
-    int Line;
-    std::string Message;
-};
-
 // Builds the form from the layout: creates every nested object by class name, binds it to its
 // published field and writes every property, checking names as it goes.
 class TBuilder {
 public:
     TBuilder(TComponent& form, const TClassInfo& formClass, const TPublished& published,
-             TLayoutLookups& lookups)
-        : FForm(form), FFormClass(formClass), FPublished(published), FLookups(lookups)
+             std::string_view layoutName, TLayoutLookups& lookups)
+        : FForm(form),
+          FFormClass(formClass),
+          FPublished(published),
+          FLayoutName(layoutName),
+          FLookups(lookups)
     {
     }
 
     void Build(const TLayoutObject& root)
     {
         if (root.ClassName != FPublished.ClassName())
-            throw TBuildError{root.ClassLine, "the layout is for " + Quote(root.ClassName) +
-                                                  ", not for " + Quote(FPublished.ClassName())};
+            Refuse(root.ClassLine, {"the layout is for '", root.ClassName, "', not for '",
+                                    FPublished.ClassName(), "'"});
         FForm.SetName(String(root.Name.begin(), root.Name.end()));
         Contents(root, FForm, FFormClass);
         // Names are unique and every nested object is bound to a field, or building would
@@ -233,20 +228,19 @@ private:
             FLookups.Classes[index] = FindClass(object.ClassName);
         const TClassInfo* info = FLookups.Classes[index];
         if (info == nullptr || info->Create == nullptr)
-            throw TBuildError{object.ClassLine, "unknown class " + Quote(object.ClassName)};
+            Refuse(object.ClassLine, {"unknown class '", object.ClassName, "'"});
         const TFieldInfo* field = FPublished.FindField(object.Name);
         if (field == nullptr)
-            throw TBuildError{object.Line, "unknown field " + Quote(object.Name) + " in " +
-                                               Quote(FPublished.ClassName())};
+            Refuse(object.Line,
+                   {"unknown field '", object.Name, "' in '", FPublished.ClassName(), "'"});
         TComponent* child = info->Create(&FForm);  // owned by the form from here on
         child->SetName(String(object.Name.begin(), object.Name.end()));
         if (!child->SetParentComponent(&parent))
-            throw TBuildError{object.Line, Quote(object.Name) + " cannot be placed on " +
-                                               Quote(ToUtf8(parent.Name()))};
+            Refuse(object.Line,
+                   {"'", object.Name, "' cannot be placed on '", ToUtf8(parent.Name()), "'"});
         if (!field->Bind(FForm, *child))
-            throw TBuildError{object.Line, "the field " + Quote(object.Name) + " is a " +
-                                               Quote(field->TypeName) + ", not a " +
-                                               Quote(object.ClassName)};
+            Refuse(object.Line, {"the field '", object.Name, "' is a '", field->TypeName,
+                                 "', not a '", object.ClassName, "'"});
         ++FBound;
         Contents(object, *child, *info);
     }
@@ -261,13 +255,11 @@ private:
         if (lookup.Of != &info)
             lookup = {&info, info.FindProperty(property.Name)};
         if (lookup.Found == nullptr)
-            throw TBuildError{property.Line, "unknown property " + Quote(property.Name) + " of " +
-                                                 Quote(className)};
+            Refuse(property.Line, {"unknown property '", property.Name, "' of '", className, "'"});
         try {
             lookup.Found->Write(target, property.Value, {FForm, FPublished});
         } catch (const ELayoutError& e) {
-            throw TBuildError{property.Line,
-                              className + "." + property.Name + ": " + ToUtf8(e.Message())};
+            Refuse(property.Line, {className, ".", property.Name, ": ", ToUtf8(e.Message())});
         }
     }
 
@@ -284,15 +276,20 @@ private:
         for (const TFieldInfo& field : FPublished.Fields())
             if (std::none_of(names.begin(), names.end(),
                              [&](const std::string* name) { return *name == field.Name; }))
-                throw TBuildError{root.EndLine, "the layout has no component for the field " +
-                                                    Quote(field.Name) + " of " +
-                                                    Quote(FPublished.ClassName())};
-        throw TBuildError{root.EndLine, "the layout has fields left unbound"};
+                Refuse(root.EndLine, {"the layout has no component for the field '", field.Name,
+                                      "' of '", FPublished.ClassName(), "'"});
+        Refuse(root.EndLine, {"the layout has fields left unbound"});
+    }
+
+    [[noreturn]] void Refuse(int line, std::initializer_list<std::string_view> message) const
+    {
+        ThrowLayoutError(FLayoutName, line, message);
     }
 
     TComponent& FForm;
     const TClassInfo& FFormClass;
     const TPublished& FPublished;
+    std::string_view FLayoutName;
     TLayoutLookups& FLookups;
     std::size_t FClassIndex = 0;
     std::size_t FPropertyIndex = 0;
@@ -302,22 +299,21 @@ private:
 void Build(const TLayoutObject& root, TComponent& form, const TClassInfo& formClass,
            const TPublished& published, std::string_view layoutName, TLayoutLookups& lookups)
 {
-    try {
-        TBuilder(form, formClass, published, lookups).Build(root);
-    } catch (const TBuildError& e) {
-        ThrowLayoutError(layoutName, e.Line, e.Message);
-    }
+    TBuilder(form, formClass, published, layoutName, lookups).Build(root);
 }
 
 // A form's compiled layout as read once, with what building it looked up.
 class TStoredLayout {
 public:
     TStoredLayout(std::string_view layoutName, std::string_view compiled)
-        : FCompiled(compiled), FRoot(ReadCompiledLayout(layoutName, compiled))
+        : FName(layoutName), FCompiled(compiled), FRoot(ReadCompiledLayout(layoutName, compiled))
     {
     }
 
-    bool Holds(std::string_view compiled) const { return FCompiled == compiled; }
+    bool Is(std::string_view layoutName, std::string_view compiled) const
+    {
+        return FName == layoutName && FCompiled == compiled;
+    }
     void Build(TComponent& form, const TClassInfo& formClass, const TPublished& published,
                std::string_view layoutName)
     {
@@ -325,28 +321,28 @@ public:
     }
 
 private:
+    std::string FName;
     std::string FCompiled;
     TLayoutObject FRoot;
     TLayoutLookups FLookups;
 };
 
-// Every stored layout read in this run, by name: every product window is built from the same
-// one. A name read with other bytes is read again.
+// Every stored layout read in this run: every product window is built from the same one. A
+// layout is kept for the run once read, so that none goes while a form is built from it; a
+// name read with other bytes (only tests do) is another layout.
 class TStoredLayouts {
 public:
-    std::shared_ptr<TStoredLayout> Find(std::string_view layoutName, std::string_view compiled)
+    TStoredLayout& Find(std::string_view layoutName, std::string_view compiled)
     {
-        auto found = FLayouts.find(layoutName);
-        if (found == FLayouts.end() || !found->second->Holds(compiled))
-            found = FLayouts
-                        .insert_or_assign(std::string(layoutName),
-                                          std::make_shared<TStoredLayout>(layoutName, compiled))
-                        .first;
-        return found->second;
+        for (const std::unique_ptr<TStoredLayout>& layout : FLayouts)
+            if (layout->Is(layoutName, compiled))
+                return *layout;
+        FLayouts.push_back(std::make_unique<TStoredLayout>(layoutName, compiled));
+        return *FLayouts.back();
     }
 
 private:
-    std::map<std::string, std::shared_ptr<TStoredLayout>, std::less<>> FLayouts;
+    std::vector<std::unique_ptr<TStoredLayout>> FLayouts;
 };
 
 TStoredLayouts& StoredLayouts()
@@ -425,9 +421,7 @@ void BuildLayout(const TLayoutObject& root, TComponent& form, const TClassInfo& 
 void ReadStoredLayout(TComponent& form, const TClassInfo& formClass, const TPublished& published,
                       std::string_view layoutName, std::string_view compiled)
 {
-    // Held here too: a handler run while building could read other bytes under this name.
-    const std::shared_ptr<TStoredLayout> layout = StoredLayouts().Find(layoutName, compiled);
-    layout->Build(form, formClass, published, layoutName);
+    StoredLayouts().Find(layoutName, compiled).Build(form, formClass, published, layoutName);
 }
 
 }  // namespace ui

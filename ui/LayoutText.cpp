@@ -367,7 +367,7 @@ TLayoutObject ParseLayoutText(std::string_view layoutName, std::string_view text
     try {
         root = TParser(text).ParseRoot();
     } catch (const TReadError& e) {
-        ThrowLayoutError(layoutName, e.Line, e.Message);
+        ThrowLayoutError(layoutName, e.Line, {e.Message});
     }
     CheckLayoutNames(layoutName, root);
     return root;

@@ -72,8 +72,8 @@ private:
     {
         if (name.empty() || name.size() > 255)
             ThrowLayoutError(FLayoutName, line,
-                             "a name of " + std::to_string(name.size()) +
-                                 " characters; the compiled layout holds 1 to 255");
+                             {"a name of ", std::to_string(name.size()),
+                              " characters; the compiled layout holds 1 to 255"});
         FOut += static_cast<char>(name.size());
         FOut += name;
     }

@@ -1,94 +1,17 @@
-// libFuzzer target for the stored layout reader: whatever the text, reading it either builds
-// the form or fails with an ELayoutError that names the layout and a line of the text; it
-// never crashes, hangs, leaks or throws anything else. Two sample forms with the published
-// members of the program's own, so the seeds (forms/*.form) read through to the end.
+// libFuzzer target for the stored layout's text reader: whatever the text, reading it either
+// builds the form or fails with an ELayoutError that names the layout and a line of the text;
+// it never crashes, hangs, leaks or throws anything else.
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <memory>
 #include <string>
 #include <string_view>
 
-#include "ui/Classes.h"
+#include "FuzzForms.h"
 #include "ui/Exceptions.h"
-#include "ui/Forms.h"
-#include "ui/LayoutReader.h"
-#include "ui/StdCtrls.h"
+#include "ui/LayoutText.h"
 #include "ui/WidgetSet.h"
 
 namespace {
-
-constexpr std::string_view kLayoutName = "fuzz.form";
-
-[[noreturn]] void Fault(const std::string& what)
-{
-    std::fprintf(stderr, "layout reader fault: %s\n", what.c_str());
-    std::abort();
-}
-
-class TMainSample : public ui::TForm {
-public:
-    ui::TMemo* memInfo = nullptr;
-    ui::TButton* btnGetProduct = nullptr;
-    ui::TEdit* edtProduct = nullptr;
-    ui::TLabel* Label1 = nullptr;
-    void btnGetProductClick(ui::TObject* /*Sender*/) {}
-
-    TMainSample() : ui::TForm(nullptr) {}
-    bool Bound() const { return memInfo && btnGetProduct && edtProduct && Label1; }
-    static const ui::TPublished& Published()
-    {
-        static const ui::TPublished published =
-            ui::TPublished("TFrmMain")
-                .Field("memInfo", &TMainSample::memInfo)
-                .Field("btnGetProduct", &TMainSample::btnGetProduct)
-                .Field("edtProduct", &TMainSample::edtProduct)
-                .Field("Label1", &TMainSample::Label1)
-                .Method<&TMainSample::btnGetProductClick>("btnGetProductClick");
-        return published;
-    }
-};
-
-class TProductSample : public ui::TForm {
-public:
-    ui::TEdit* edtProduct = nullptr;
-    ui::TButton* btnDone = nullptr;
-    ui::TLabel* Label1 = nullptr;
-    void btnDoneClick(ui::TObject* /*Sender*/) {}
-
-    TProductSample() : ui::TForm(nullptr) {}
-    bool Bound() const { return edtProduct && btnDone && Label1; }
-    static const ui::TPublished& Published()
-    {
-        static const ui::TPublished published =
-            ui::TPublished("TFrmProduct")
-                .Field("edtProduct", &TProductSample::edtProduct)
-                .Field("btnDone", &TProductSample::btnDone)
-                .Field("Label1", &TProductSample::Label1)
-                .Method<&TProductSample::btnDoneClick>("btnDoneClick");
-        return published;
-    }
-};
-
-// "fuzz.form:<line>: ...", with a line that the text has.
-void CheckMessage(const std::string& message, std::string_view text)
-{
-    const std::string head = std::string(kLayoutName) + ":";
-    if (message.compare(0, head.size(), head) != 0)
-        Fault("message without the layout's name: " + message);
-    std::size_t end = head.size();
-    while (end < message.size() && message[end] >= '0' && message[end] <= '9')
-        ++end;
-    if (end == head.size() || end - head.size() > 9 || message.compare(end, 2, ": ") != 0)
-        Fault("message without a line number: " + message);
-    const long line = std::stol(message.substr(head.size(), end - head.size()));
-    long lines = 1;
-    for (char c : text)
-        lines += c == '\n' ? 1 : 0;
-    if (line < 1 || line > lines)
-        Fault("line " + std::to_string(line) + " of a text of " + std::to_string(lines) +
-              " lines: " + message);
-}
 
 template <typename Sample>
 void Read(std::string_view text)

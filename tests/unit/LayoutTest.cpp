@@ -279,11 +279,11 @@ TEST(LayoutReader, RefusesDamagedCompiledLayouts)
         {"PDLX" + good.substr(4), "it does not start as one"},
         {"object A: TA\nend\n", "it does not start as one"},
         {"PDLY\x02" + good.substr(5), "version 2, not 1"},
-        {good + '\0', "1 bytes after its end"},
-        {head + std::string("\x00", 1) + object.substr(2) + property + '\0', "a name of 0 bytes"},
+        {good + '\0', "bytes after its end"},
+        {head + std::string("\x00", 1) + object.substr(2) + property + '\0', "a name's length"},
         {head + "\x09"
                 "A",
-         "a name of 9 bytes"},
+         "a name's length"},
         {head +
              "\x01"
              "1" +
@@ -295,8 +295,8 @@ TEST(LayoutReader, RefusesDamagedCompiledLayouts)
              object.substr(2) + property + '\0',
          "a malformed name"},
         {head + object.substr(0, 5) + std::string("\x00", 1) + object.substr(6) + property + '\0',
-         "line 0"},
-        {head + object + "\xFF\xFF\xFF\xFF\x0F", "a count of 4294967295 past its end"},
+         "a line out of range"},
+        {head + object + "\xFF\xFF\xFF\xFF\x0F", "a count past its end"},
         {head + object +
              "\x01\x01"
              "X"
@@ -309,7 +309,7 @@ TEST(LayoutReader, RefusesDamagedCompiledLayouts)
              "\x02\x01\x05"
              "a" +
              '\0',
-         "a count of 5 past its end"},
+         "a count past its end"},
         {head + object +
              "\x01\x01"
              "X"
@@ -346,7 +346,7 @@ TEST(LayoutReader, RefusesDamagedCompiledLayouts)
     for (std::size_t size = 0; size < compiled.size(); ++size) {
         const std::string message =
             LayoutErrorOf([&] { ui::ReadCompiledLayout("sample.form", compiled.substr(0, size)); });
-        ASSERT_EQ(message.rfind("sample.form: the compiled layout is damaged: ", 0), 0U)
+        ASSERT_EQ(message.rfind("sample.form: the compiled layout is damaged at byte ", 0), 0U)
             << size << ": " << message;
     }
 

@@ -26,22 +26,31 @@ const { driver, options } = await engineAndOptions({
 const SERVE_FILES = '; the server must serve ProductDemo.js and ProductDemo.wasm from the folder of this page.';
 const TITLE = 'Productdemo';  // the error box's title: the program's file name
 
-// The stored layout of the main window, damaged inside ProductDemo.wasm: a property that TEdit
-// does not have, at the line where the layout holds it. The program carries the compiled form
-// (ui/LayoutReader.h), where a property is its name's length byte, the name, and its line.
-const LAYOUT_GOOD = "Text = 'edtProduct'";
+// The main window's compiled layout inside ProductDemo.wasm (ui/LayoutReader.h), found by its
+// head and root, which the product window's does not share. Damaged two ways: the edit's
+// property Text renamed to one that TEdit does not have, reported at the line where the text
+// holds it; and a version that this program does not read.
+const LAYOUT_HEAD = Buffer.from('PDLY\x01\x07FrmMain\x08TFrmMain', 'latin1');
 const LAYOUT_LINE = readFileSync(path.join(HERE, '../../forms/uFrmMain.form'), 'utf8')
-  .split('\n').findIndex((line) => line.includes(LAYOUT_GOOD)) + 1;
+  .split('\n').findIndex((line) => line.includes("Text = 'edtProduct'")) + 1;
+const VERSION_AT = 4;  // after "PDLY"
 
-function damageLayout(dir) {
-  const file = path.join(dir, 'ProductDemo.wasm');
-  const bytes = readFileSync(file);
-  assert.ok(LAYOUT_LINE > 0 && LAYOUT_LINE < 128, 'the line is one byte of the compiled form');
-  const good = Buffer.from([4, ...Buffer.from('Text'), LAYOUT_LINE]);
-  const at = bytes.indexOf(good);
-  assert.ok(at >= 0 && bytes.indexOf(good, at + 1) < 0, `the property Text of line ${LAYOUT_LINE} once in ProductDemo.wasm`);
-  bytes.write('Texx', at + 1);
-  writeFileSync(file, bytes);
+function damageLayout(damage) {
+  return (dir) => {
+    const file = path.join(dir, 'ProductDemo.wasm');
+    const bytes = readFileSync(file);
+    const at = bytes.indexOf(LAYOUT_HEAD);
+    assert.ok(at >= 0 && bytes.indexOf(LAYOUT_HEAD, at + 1) < 0, 'the main layout once in ProductDemo.wasm');
+    damage(bytes, at);
+    writeFileSync(file, bytes);
+  };
+}
+
+function renameText(bytes, layout) {
+  const name = Buffer.from('\x04Text', 'latin1');
+  const at = bytes.indexOf(name, layout);
+  assert.ok(at > layout && at - layout < 2000, 'the property Text in the main layout');
+  bytes.write('\x04Texx', at, 'latin1');
 }
 
 // A browser without WebAssembly, old or with it turned off by policy: the page's first script
@@ -97,11 +106,19 @@ const FAULTS = [
     says: 'ProductDemo needs JavaScript: turn it on for this page and reload it.',
   },
   {
-    name: "the main window's stored layout does not read",
+    name: "the main window's stored layout names a property its control does not have",
     greyed: true,
-    site: damageLayout,
+    site: damageLayout(renameText),
     box: `uFrmMain.form:${LAYOUT_LINE}: unknown property 'Texx' of 'TEdit'`,
     says: `ProductDemo could not start: uFrmMain.form:${LAYOUT_LINE}: unknown property 'Texx' of 'TEdit'`,
+  },
+  {
+    name: "the main window's compiled layout is damaged",
+    greyed: true,
+    site: damageLayout((bytes, at) => { bytes[at + VERSION_AT] = 2; }),
+    box: `uFrmMain.form: the compiled layout is damaged at byte ${VERSION_AT + 1}: version 2, not 1.`,
+    says: 'ProductDemo could not start: uFrmMain.form: the compiled layout is damaged at byte ' +
+          `${VERSION_AT + 1}: version 2, not 1.`,
   },
   {
     name: 'an exception escapes main after the main window is up',

@@ -3,10 +3,10 @@
 // for the tools that make the web page.
 //
 //   layoutc [--header FILE] [--name IDENTIFIER] [--text-name IDENTIFIER] [--json FILE]
-//           LAYOUT.form
+//           [--binary FILE] LAYOUT.form
 //
 // --text-name puts the text itself into the header too, under that name, for the tests that
-// read a layout both ways.
+// read a layout both ways; --binary writes the compiled form as it is (the fuzzer's seeds).
 //
 // A layout that does not read is reported as "LAYOUT.form:line: message", as the program
 // would report it, and nothing is written.
@@ -25,7 +25,7 @@ namespace {
 int Usage()
 {
     std::cerr << "usage: layoutc [--header FILE] [--name IDENTIFIER] [--text-name IDENTIFIER] "
-                 "[--json FILE] LAYOUT.form\n";
+                 "[--json FILE] [--binary FILE] LAYOUT.form\n";
     return 2;
 }
 
@@ -168,9 +168,17 @@ void JsonObject(std::ostream& out, const ui::TLayoutObject& object)
     out << "]}";
 }
 
-// Written beside the target and renamed onto it, so a failed run leaves no half a file.
+// Written beside the target and renamed onto it, so a failed run leaves no half a file; left
+// alone when it already holds this, so that what includes it is not built again for nothing.
 bool WriteFile(const std::string& path, const std::string& content)
 {
+    {
+        std::ifstream existing(path, std::ios::binary);
+        std::stringstream held;
+        held << existing.rdbuf();
+        if (existing && held.str() == content)
+            return true;
+    }
     const std::string temporary = path + ".tmp";
     {
         std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
@@ -194,6 +202,7 @@ int main(int argc, char** argv)
 {
     std::string header;
     std::string json;
+    std::string binary;
     std::string name = "kLayout";
     std::string textName;
     std::string input;
@@ -203,6 +212,7 @@ int main(int argc, char** argv)
                               : arg == "--json"      ? &json
                               : arg == "--name"      ? &name
                               : arg == "--text-name" ? &textName
+                              : arg == "--binary"    ? &binary
                                                      : nullptr;
         if (option != nullptr && i + 1 < argc)
             *option = argv[++i];
@@ -211,7 +221,7 @@ int main(int argc, char** argv)
         else
             return Usage();
     }
-    if (input.empty() || (header.empty() && json.empty()))
+    if (input.empty() || (header.empty() && json.empty() && binary.empty()))
         return Usage();
 
     std::ifstream in(input, std::ios::binary);
@@ -225,9 +235,11 @@ int main(int argc, char** argv)
     const std::string layoutName = input.substr(input.find_last_of("/\\") + 1);
     try {
         const ui::TLayoutObject root = ui::ParseLayoutText(layoutName, text.str());
+        const std::string compiled = ui::WriteCompiledLayout(layoutName, root);
         if (!header.empty() &&
-            !WriteFile(header, Header(layoutName, name, ui::WriteCompiledLayout(layoutName, root),
-                                      textName, text.str())))
+            !WriteFile(header, Header(layoutName, name, compiled, textName, text.str())))
+            return 1;
+        if (!binary.empty() && !WriteFile(binary, compiled))
             return 1;
         if (!json.empty()) {
             std::ostringstream out;

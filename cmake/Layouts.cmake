@@ -2,14 +2,15 @@
 # the compiled form as a header that the form's module includes. A layout that does not read
 # fails the build with "layout:line: message".
 #
-#   productdemo_compile_layout(<form> <output header> [NAME <identifier>] [TEXT <identifier>])
+#   productdemo_compile_layout(<form> <output header> [NAME <identifier>] [TEXT <identifier>]
+#                              [INPUT <file>])
 #                                    the header holding the compiled layout as kLayout (or NAME),
 #                                    and with TEXT the layout's text as well, for the tests
-#   productdemo_layout_json(<form> <output json> [TARGET <name>])
+#   productdemo_layout_json(<form> <output json> [TARGET <name>] [INPUT <file>])
 #                                    the layout as JSON, for the web page's generator, and a
 #                                    target that makes it (layout_json_<form> unless named)
 #
-# <form> is the module's name under forms/ (uFrmMain). The layout compiler runs on the build
+# <form> is the module's name under forms/ (uFrmMain); INPUT reads another text in its place. The layout compiler runs on the build
 # machine: in a cross build (mingw-w64, Emscripten) too it is built with the host's compiler,
 # as a project of its own, rebuilt whenever its sources change.
 include_guard(GLOBAL)
@@ -30,7 +31,7 @@ ExternalProject_Add(layoutc_host
 set(layoutc_depends layoutc_host ${PRODUCTDEMO_LAYOUTC})
 
 function(productdemo_compile_layout form output)
-  cmake_parse_arguments(PARSE_ARGV 2 arg "" "NAME;TEXT" "")
+  cmake_parse_arguments(PARSE_ARGV 2 arg "" "NAME;TEXT;INPUT" "")
   if(NOT arg_NAME)
     set(arg_NAME kLayout)
   endif()
@@ -39,6 +40,9 @@ function(productdemo_compile_layout form output)
     set(text_option --text-name ${arg_TEXT})
   endif()
   set(input ${CMAKE_SOURCE_DIR}/forms/${form}.form)
+  if(arg_INPUT)
+    set(input ${arg_INPUT})
+  endif()
   add_custom_command(OUTPUT ${output}
     COMMAND ${PRODUCTDEMO_LAYOUTC} --header ${output} --name ${arg_NAME} ${text_option} ${input}
     DEPENDS ${input} ${layoutc_depends}
@@ -47,11 +51,14 @@ function(productdemo_compile_layout form output)
 endfunction()
 
 function(productdemo_layout_json form output)
-  cmake_parse_arguments(PARSE_ARGV 2 arg "" "TARGET" "")
+  cmake_parse_arguments(PARSE_ARGV 2 arg "" "TARGET;INPUT" "")
   if(NOT arg_TARGET)
     set(arg_TARGET layout_json_${form})
   endif()
   set(input ${CMAKE_SOURCE_DIR}/forms/${form}.form)
+  if(arg_INPUT)
+    set(input ${arg_INPUT})
+  endif()
   add_custom_command(OUTPUT ${output}
     COMMAND ${PRODUCTDEMO_LAYOUTC} --json ${output} ${input}
     DEPENDS ${input} ${layoutc_depends}

@@ -8,6 +8,7 @@
 import fs from 'node:fs';
 import path from 'node:path';
 import { createRequire } from 'node:module';
+import { windowRules } from '../../ui/web/make_first_window.mjs';
 
 const require = createRequire(new URL('../web/package.json', import.meta.url));
 const { chromium } = require('playwright-core');
@@ -23,7 +24,9 @@ const script = path.basename(program);
 const origin = 'http://productdemo.test';
 const types = { '.js': 'text/javascript', '.wasm': 'application/wasm', '.html': 'text/html' };
 
-const page_html = `<!DOCTYPE html><html><head><meta charset="utf-8"><title></title></head><body>
+// The windows' rules as the site's page has them.
+const page_html = `<!DOCTYPE html><html><head><meta charset="utf-8"><title></title>
+<style id="pd-style">${windowRules()}</style></head><body>
 <script>
 var Module = {
   arguments: ${JSON.stringify(programArgs)},

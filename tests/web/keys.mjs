@@ -1,5 +1,7 @@
 // Keys at machine speed, as a barcode scanner or a fast typist sends them: each key reaches the
-// control that has the focus when its turn comes, as a desktop's message queue gives it. Real
+// control that has the focus when its turn comes, as a desktop's message queue gives it; and
+// input made in the page's first window before the program runs (the server holds the
+// WebAssembly back meanwhile), handled in order once it runs. Real
 // input in each engine, two ways: the engine's keyboard one key after the other without delay
 // (press and type, each sent once the one before was delivered), and one burst of all the keys
 // at once (burst: Chromium's DevTools input events sent back to back without waiting for any
@@ -9,11 +11,12 @@
 //   node tests/web/keys.mjs [--engine chromium|firefox|webkit] --site build-web/site [--site MORE_ROOT]
 //
 // Exit code 77 when the engine is not installed.
-import { describe, test } from 'node:test';
+import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
+import { existsSync, readFileSync } from 'node:fs';
 import path from 'node:path';
-import { browserAndSite, engineAndOptions } from './lib.mjs';
-import { GET, MAIN, MAIN_EDIT, MEMO, PRODUCT, PRODUCT_EDIT, WORDS, eventually } from './program.mjs';
+import { browserAndSite, engineAndOptions, serve } from './lib.mjs';
+import { ENDED, GET, MAIN, MAIN_EDIT, MEMO, PRODUCT, PRODUCT_EDIT, WORDS, eventually } from './program.mjs';
 
 const HERE = path.dirname(new URL(import.meta.url).pathname);
 const { driver, options } = await engineAndOptions({
@@ -126,4 +129,79 @@ describe(`keys at machine speed (${options.engine})`, { concurrency: 2 }, () => 
       assert.equal(back.focused, GET);
     }));
   }
+});
+
+// The same site from a server that holds ProductDemo.wasm back until the test lets it go.
+let held;
+let release = () => {};
+before(async () => {
+  held = await serve(options.site.map((s) => path.resolve(s)), {
+    inject: driver.inject,
+    hold: (file) => file.endsWith('.wasm') ? new Promise((resolve) => { release = resolve; }) : undefined,
+  });
+});
+after(async () => {
+  release();
+  await held?.close();
+});
+
+const busy = (page) => page.evaluate(() => document.querySelectorAll('[aria-busy=true]').length === 1);
+
+// Loads the page with the program held back, gives the first window `input` while it shows that
+// the program is starting, then lets the program come and runs `check`.
+async function beforeItRuns(input, check) {
+  const page = await shared.browser.newPage({ width: 1024, height: 768 });
+  try {
+    await page.goto(held.url);
+    assert.ok(await busy(page), 'the first window is busy before the program runs');
+    await input(page);
+    assert.ok(await busy(page), 'the program ran before the input was all made: the test shows nothing');
+    release();
+    // Up, or ended by what it was given.
+    await eventually(async () => assert.ok(await page.evaluate(() => performance.getEntriesByName('first-window').length > 0 ||
+      !document.querySelector('.pd-ended').hidden), 'the program did not come up'), 15000);
+    await check(page);
+    await new Promise((r) => setTimeout(r, 50));
+    assert.deepEqual(await page.problems(), [], 'the page reported problems');
+  } finally {
+    release();
+    await page.close();
+  }
+}
+
+// bench/'s plain page has no window before its script runs.
+const page = options.site.map((s) => path.join(s, 'index.html')).find((f) => existsSync(f));
+const noFirstWindow = !readFileSync(page, 'utf8').includes('id="pd-first"') && 'the page brings no window of its own';
+
+describe(`input before the program runs (${options.engine})`, { skip: noFirstWindow }, () => {
+  for (const how of Object.keys(SENDERS)) {
+    test(`Tab, Tab and a name reach the edit (${how})`, () => beforeItRuns(
+      (page) => SENDERS[how](page, ['Tab', 'Tab', 'Lathe9']),
+      async (page) => {
+        await eventually(async () => assert.equal((await state(page)).mainText, 'Lathe9'));
+        const main = await state(page);
+        assert.equal(main.focused, MAIN_EDIT);
+        assert.equal(main.memo, MEMO, 'nothing of it went into the memo');
+      }));
+
+    test(`a click on ${GET}, a name, Tab and Space confirm the name (${how})`, () => beforeItRuns(
+      async (page) => {
+        await clickOn(page, 'button', GET, MAIN);
+        await SENDERS[how](page, [`${SCANNED}7x`, 'Tab', 'Space']);
+      },
+      async (page) => {
+        await eventually(async () => {
+          const s = await state(page);
+          assert.deepEqual([s.product, s.mainText, s.focused], [false, `${SCANNED}7x`, GET]);
+        }, 5000);
+      }));
+  }
+
+  test('a click on the close box ends the program', () => beforeItRuns(
+    (page) => clickOn(page, 'button', CLOSE, MAIN),
+    async (page) => {
+      await eventually(async () => assert.equal(await page.evaluate(
+        () => document.querySelector('.pd-ended [role=status]')?.textContent), ENDED['zh-Hans'].status));
+      assert.equal(await page.evaluate(() => document.querySelectorAll('.pd-window').length), 0);
+    }));
 });

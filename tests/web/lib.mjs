@@ -54,9 +54,11 @@ const TYPES = {
 // script first in its head (for an engine that reports no console messages itself). `types`
 // maps an extension to the media type to send in place of the right one, as a misconfigured
 // server does. `port` listens there rather than on a free one (a server started again on one
-// origin). Resolves to { url, close() }.
-export function serve(roots, { inject, types = {}, port = 0 } = {}) {
-  const server = createServer((req, res) => {
+// origin). With hold, a file's answer waits until the promise that hold(path) returns (if any)
+// settles, as a slow network holds it. Resolves to { url, close() }.
+export function serve(roots, { inject, types = {}, port = 0, hold } = {}) {
+  const server = createServer(async (req, res) => {
+    await hold?.(new URL(req.url, 'http://x').pathname);
     let rel;
     try {
       rel = decodeURIComponent(new URL(req.url, 'http://x').pathname);

@@ -1,6 +1,8 @@
 // When the page cannot start, it says so: each fault on a copy of the site that has that one
 // fault, loaded in a real browser engine and found through the engine's accessibility, as a
-// screen reader finds it. Each must leave one line in an alert and no window of the program; a
+// screen reader finds it. Each must leave one line in an alert and no window of the program that
+// takes input: the first window, which the page brings before the program runs, stays greyed
+// and inert where the program never ran it, and no screen reader finds it; a
 // normal start, and a server that sends ProductDemo.wasm with the wrong media type, show no alert
 // and report no problem. Each engine is driven through its module in drivers/.
 //
@@ -68,16 +70,19 @@ function takeFailingProgram(dir) {
 const FAULTS = [
   {
     name: 'ProductDemo.wasm is missing (the server answers 404)',
+    greyed: true,
     site: (dir) => rmSync(path.join(dir, 'ProductDemo.wasm')),
     says: 'ProductDemo cannot start: the server answered 404 for ProductDemo.wasm' + SERVE_FILES,
   },
   {
     name: 'ProductDemo.js is missing',
+    greyed: true,
     site: (dir) => rmSync(path.join(dir, 'ProductDemo.js')),
     says: 'ProductDemo cannot start: ProductDemo.js could not be loaded' + SERVE_FILES,
   },
   {
     name: 'index.html opened as a file, with no server',
+    greyed: true,
     file: true,
     // Firefox lets a page from a file fetch the files beside it: there it starts.
     startsIn: ['firefox'],
@@ -86,6 +91,7 @@ const FAULTS = [
   },
   {
     name: 'the browser has no WebAssembly',
+    greyed: true,
     site: withoutWebAssembly,
     says: 'ProductDemo cannot start: this browser runs no WebAssembly, or it is turned off; ' +
           'open the page in a current browser that allows it.',
@@ -101,12 +107,14 @@ const FAULTS = [
   },
   {
     name: "the main window's stored layout names a property its control does not have",
+    greyed: true,
     site: damageLayout(renameText),
     box: `uFrmMain.form:${LAYOUT_LINE}: unknown property 'Texx' of 'TEdit'`,
     says: `ProductDemo could not start: uFrmMain.form:${LAYOUT_LINE}: unknown property 'Texx' of 'TEdit'`,
   },
   {
     name: "the main window's compiled layout is damaged",
+    greyed: true,
     site: damageLayout((bytes, at) => { bytes[at + VERSION_AT] = 2; }),
     box: `uFrmMain.form: the compiled layout is damaged at byte ${VERSION_AT + 1}: version 2, not 1.`,
     says: 'ProductDemo could not start: uFrmMain.form: the compiled layout is damaged at byte ' +
@@ -123,6 +131,8 @@ const FAULTS = [
     name: 'the program aborts after the main window is up',
     site: takeFailingProgram,
     query: '?abort',
+    // It showed the window but never took input from it.
+    greyed: true,
     says: 'ProductDemo stopped unexpectedly.',
   },
 ];
@@ -156,8 +166,12 @@ async function read(page) {
   const located = (await page.locate('alert')).filter((a) => a.height > 0).length;
   const dom = await page.evaluate(() => ({
     alerts: [...document.querySelectorAll('[role=alert]')].map((e) => e.textContent).filter((t) => t !== ''),
-    windows: document.querySelectorAll('.pd-window:not(.pd-hidden)').length,
-    left: document.querySelectorAll('.pd-window, .pd-errorbox').length,
+    // The windows that work: shown, not busy starting, not greyed.
+    windows: document.querySelectorAll('.pd-window:not(.pd-hidden):not([aria-busy]):not(.pd-unavailable)').length,
+    left: document.querySelectorAll('.pd-window:not(.pd-unavailable), .pd-errorbox').length,
+    starting: [...document.querySelectorAll('[role=status]')].filter((e) => e.checkVisibility() && e.textContent).length,
+    greyed: [...document.querySelectorAll('.pd-window.pd-unavailable')].map((w) =>
+      w.inert && w.checkVisibility() && Number(getComputedStyle(w).opacity) < 1),
     boxes: [...document.querySelectorAll('[role=alertdialog]')].map((box) => ({
       name: document.getElementById(box.getAttribute('aria-labelledby')).textContent,
       text: document.getElementById(box.getAttribute('aria-describedby')).textContent,
@@ -195,9 +209,16 @@ async function readWithoutScripts() {
     await page.goto(server.url);
     const nodes = [...walk(await axTree(page))];
     const text = (node) => [...walk(node)].filter((n) => n.role === 'StaticText').map((n) => n.name).join('');
+    // The first window is in the page, greyed and inert (which no script takes away).
+    const first = await page.locator('section.pd-window').evaluateAll((windows) =>
+      windows.map((w) => w.inert && Number(getComputedStyle(w).opacity) < 1));
+    // and no word that the program is starting
+    const statuses = nodes.filter((n) => n.role === 'status').map(text).filter((t) => t !== '');
     return {
       alerts: nodes.filter((n) => n.role === 'alert').map(text).filter((t) => t !== ''),
       windows: nodes.filter((n) => n.role === 'dialog').length,
+      first,
+      statuses,
     };
   } finally {
     await chromium.close();
@@ -228,7 +249,7 @@ describe(`a page that cannot start says why (${driver.engine})`, () => {
     const skip = fault.cannot?.[driver.engine] || false;
     test(fault.name, { skip }, async () => {
       if (fault.noScript) {
-        assert.deepEqual(await readWithoutScripts(), { alerts: [fault.says], windows: 0 });
+        assert.deepEqual(await readWithoutScripts(), { alerts: [fault.says], windows: 0, first: [true], statuses: [] });
         return;
       }
       const { page, close } = await open({ change: fault.site, query: fault.query, file: fault.file });
@@ -251,6 +272,8 @@ describe(`a page that cannot start says why (${driver.engine})`, () => {
         assert.deepEqual(seen.alerts, [fault.says]);
         assert.equal(seen.located, 1, 'the alert, as the engine\'s accessibility finds it');
         assert.equal(seen.left, 0, 'no window or box of the program is left');
+        assert.equal(seen.starting, 0, 'nothing says any longer that the program is starting');
+        assert.deepEqual(seen.greyed, fault.greyed ? [true] : [], 'the first window greyed and inert where the program never took input');
         assert.equal((await page.locate('dialog')).length, 0);
       } finally {
         await close();

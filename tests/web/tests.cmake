@@ -1,6 +1,7 @@
 # The served page in real browser engines (tests/web/, node with playwright-core and
 # puppeteer-core from tests/web/package.json): the end-to-end table and the checks, keys at
-# machine speed, and the windows (windows.mjs), in Chromium, Firefox and WebKit, each driven
+# machine speed (and made before the program runs), the windows (windows.mjs) and the first
+# window that the page brings with it (first-window.mjs), in Chromium, Firefox and WebKit, each driven
 # through its module in tests/web/drivers/; the same tables against the program built with
 # Asyncify's assertions; the page's weight; and the same tables in Chromium against bench/'s
 # plain page, so that the benchmarks compare like with like. Each skips (exit code 77) only
@@ -24,7 +25,11 @@ foreach(engine chromium firefox webkit)
   # The windows in the system's light and dark.
   add_test(NAME web.colours.${engine}
            COMMAND ${PRODUCTDEMO_NODE} ${web_tests}/colours.mjs --engine ${engine} --site ${site})
-  list(APPEND web_e2e_tests web.e2e.${engine} web.windows.${engine} web.keys.${engine} web.colours.${engine})
+  # The main window that the page brings, against the one the program makes itself.
+  add_test(NAME web.first_window.${engine}
+           COMMAND ${PRODUCTDEMO_NODE} ${web_tests}/first-window.mjs --engine ${engine} --site ${site})
+  list(APPEND web_e2e_tests web.e2e.${engine} web.windows.${engine} web.keys.${engine}
+       web.colours.${engine} web.first_window.${engine})
 endforeach()
 add_test(NAME web.e2e.reference
          COMMAND ${PRODUCTDEMO_NODE} ${web_tests}/e2e.mjs --engine chromium ${reference_site})
@@ -82,18 +87,17 @@ endif()
 file(GENERATE OUTPUT ${next_forms}/uFrmMain.form CONTENT "${next_layout}")
 set(next_headers)
 foreach(form uFrmProduct uFrmMain)
+  set(input)
   if(form STREQUAL uFrmMain)
-    set(input ${next_forms}/uFrmMain.form)
-  else()
-    set(input ${CMAKE_SOURCE_DIR}/forms/${form}.form)
+    set(input INPUT ${next_forms}/uFrmMain.form)
   endif()
   set(output ${next_forms}/generated/forms/${form}.form.h)
-  add_custom_command(OUTPUT ${output}
-    COMMAND ${CMAKE_COMMAND} -DINPUT=${input} -DOUTPUT=${output} -DNAME=kLayout
-            -P ${CMAKE_SOURCE_DIR}/cmake/Embed.cmake
-    DEPENDS ${input} ${CMAKE_SOURCE_DIR}/cmake/Embed.cmake)
+  productdemo_compile_layout(${form} ${output} ${input})
   list(APPEND next_headers ${output})
 endforeach()
+productdemo_layout_json(uFrmMain ${next_forms}/uFrmMain.layout.json TARGET layout_json_next
+                        INPUT ${next_forms}/uFrmMain.form)
+productdemo_first_window(first_window_next ${next_forms}/uFrmMain.layout.json)
 add_library(forms_next STATIC ${CMAKE_SOURCE_DIR}/forms/uFrmProduct.cpp
             ${CMAKE_SOURCE_DIR}/forms/uFrmMain.cpp ${next_headers})
 target_include_directories(forms_next PUBLIC ${CMAKE_SOURCE_DIR} PRIVATE ${next_forms}/generated)
@@ -101,7 +105,7 @@ target_link_libraries(forms_next PUBLIC ui_core)
 add_executable(ProductDemoNext ${CMAKE_SOURCE_DIR}/ProductDemo.cpp)
 target_link_libraries(ProductDemoNext PRIVATE forms_next)
 productdemo_add_program(ProductDemoNext)
-productdemo_site(ProductDemoNext ${CMAKE_BINARY_DIR}/site-next)
+productdemo_site(ProductDemoNext ${CMAKE_BINARY_DIR}/site-next FIRST_WINDOW first_window_next)
 foreach(engine chromium firefox webkit)
   add_test(NAME web.app.${engine}
            COMMAND ${PRODUCTDEMO_NODE} ${web_tests}/app.mjs --engine ${engine} --site ${site}

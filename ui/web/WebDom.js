@@ -3,7 +3,7 @@
 // queues the event and wakes the message loop (WebWidgetSet::HandleMessage), which takes it
 // from the queue once the listener has returned. Elements are known to the program by number.
 mergeInto(LibraryManager.library, {
-  $PD__deps: ['$callUserCallback', '$Asyncify', '$PDWin'],
+  $PD__deps: ['$callUserCallback', '$Asyncify', '$PDWin', '$PDBuild'],
   $PD: {
     // The numbers shared with the program (events kClick..., keys kKeyEnter..., kinds of
     // control kLabel..., colours kColorBtnFace..., font styles kBold...) are its enumerators'
@@ -40,24 +40,13 @@ mergeInto(LibraryManager.library, {
       return 1;
     },
 
-    // The page's colours in one place. The layouts' named colours are the CSS system colours
-    // (cssColor below), which follow the system's light or dark through color-scheme; the
-    // colours that the page sets itself (title bars, borders, the menu's rule, the keyboard
-    // move's outline; the desk behind the windows is index.html's) have a light and a dark
-    // value here. In forced colours the browser replaces them all, as WebWindows.js expects.
-    palette:
-      ':root{--pd-face:ButtonFace;--pd-face-text:ButtonText;' +
-      '--pd-border:#6d7b8d;--pd-title:#dbe3ee;--pd-title-text:#1b1b1b;--pd-title-active:#2b5797;' +
-      '--pd-title-active-text:#fff;--pd-field-border:#7a7a7a;--pd-rule:#c0c0c0;--pd-outline:#fff;--pd-outline-ring:#000}' +
-      '@media (prefers-color-scheme:dark){:root{--pd-border:#5d6878;' +
-      '--pd-title:#3a3f47;--pd-title-text:#d6d6d6;--pd-title-active:#2c5a9a;--pd-field-border:#8a8a8a;' +
-      '--pd-rule:#555}}' +
-      // Where an engine's ButtonFace is a mid grey, a window of it looks disabled: WebKitGTK's
-      // light one (#c0c0c0, beside white buttons and fields), Chromium's dark one (#6b6b6b,
-      // the buttons' own face, so that a button shows no edge). There the window gets the face
-      // that the other engines draw (faceFix measures it in each scheme).
-      '@media (prefers-color-scheme:light){:root.pd-face-fix-light{--pd-face:#efefef;--pd-face-text:#000}}' +
-      '@media (prefers-color-scheme:dark){:root.pd-face-fix-dark{--pd-face:#2b2b2f;--pd-face-text:#fff}}',
+    // The page's first window, as the build wrote it into index.html, until the program's main
+    // form takes it over; what the user did in it meanwhile (index.html keeps it: pdEarly).
+    first: null,
+    firstForm: 0,
+    firstControls: null,
+    firstShown: false,
+    early: null,
 
     // A mid grey: a light ButtonFace darker than #d0d0d0 in every channel, a dark one lighter
     // than #505050 in any.
@@ -75,61 +64,33 @@ mergeInto(LibraryManager.library, {
     },
 
     // The layouts' named colours (the program's TColor) as CSS system colours, which follow
-    // the system's light or dark.
+    // the system's light or dark: PDBuild's table, by the enumerator's name (kColorBtnFace is
+    // clBtnFace's).
     cssColor: function(color) {
-      switch (color) {
-        case PD.kColorBtnFace: return 'ButtonFace';
-        case PD.kColorWindow: return 'Canvas';
-        case PD.kColorBtnText: return 'ButtonText';
-        case PD.kColorGrayText: return 'GrayText';
-        case PD.kColorHighlight: return 'Highlight';
-        case PD.kColorHighlightText: return 'HighlightText';
-        default: return 'CanvasText';
-      }
+      for (var name in PDBuild.systemColors)
+        if (PD['kColor' + name.slice(2)] === color) return PDBuild.systemColors[name];
+      return PDBuild.systemColors.clWindowText;
     },
 
-    css:
-      '.pd-window{position:absolute;display:flex;flex-direction:column;' +
-      'background:var(--pd-face);color:var(--pd-face-text);border:1px solid var(--pd-border);' +
-      'box-shadow:0 6px 24px rgba(0,0,0,.3);font:12px system-ui,sans-serif}' +
-      '.pd-window.pd-hidden{visibility:hidden}' +
-      // Labels, captions and buttons are no text to select, as on the desktop; edits and memo are.
-      '.pd-window,.pd-errorbox{-webkit-user-select:none;user-select:none}' +
-      '.pd-edit,.pd-memo{-webkit-user-select:text;user-select:text}' +
-      '.pd-titlebar{display:flex;align-items:center;height:26px;padding:0 0 0 8px;' +
-      'background:var(--pd-title);color:var(--pd-title-text);user-select:none;cursor:default}' +
-      '.pd-window.pd-active>.pd-titlebar{background:var(--pd-title-active);color:var(--pd-title-active-text)}' +
-      '.pd-caption{flex:1;overflow:hidden;white-space:pre;text-overflow:ellipsis}' +
-      '.pd-close{width:34px;height:26px;border:0;background:transparent;color:inherit;' +
-      'font-size:16px;line-height:26px;padding:0}' +
-      '.pd-close:hover{background:#e81123;color:#fff}' +
-      '.pd-client{position:relative;overflow:hidden}' +
-      '.pd-client>*{position:absolute;box-sizing:border-box;margin:0}' +
-      '.pd-label{white-space:pre;line-height:normal;padding:0}' +
-      '.pd-label.pd-disabled{color:GrayText}' +
-      '.pd-edit,.pd-memo{padding:1px 3px;border:1px solid var(--pd-field-border);background:Field;color:FieldText}' +
-      '.pd-memo{resize:none;overflow:hidden;white-space:pre-wrap;overflow-wrap:break-word}' +
-      '.pd-button{padding:0 4px}' +
-      '.pd-errorbox{position:fixed;left:50%;top:40%;transform:translate(-50%,-50%);' +
-      'min-width:260px;max-width:min(560px,90vw);background:var(--pd-face);color:var(--pd-face-text);' +
-      'border:1px solid var(--pd-border);box-shadow:0 8px 32px rgba(0,0,0,.35);' +
-      'font:12px system-ui,sans-serif;z-index:2147483647}' +
-      '.pd-errorbox .pd-titlebar{background:var(--pd-title-active);color:var(--pd-title-active-text)}' +
-      '.pd-errorbody{display:flex;gap:12px;padding:16px;align-items:flex-start}' +
-      '.pd-erroricon{flex:none;width:32px;height:32px;border-radius:50%;background:#d32f2f;' +
-      'color:#fff;font:bold 22px/32px sans-serif;text-align:center}' +
-      '.pd-errortext{white-space:pre-wrap;overflow-wrap:anywhere;max-height:50vh;overflow:auto}' +
-      '.pd-errorbuttons{display:flex;justify-content:flex-end;padding:0 16px 12px}' +
-      '.pd-errorbuttons button{min-width:75px;height:23px}',
 
+    // The windows' rules come with the page (WebWindows.css, which the build writes into
+    // index.html, with the first window's fonts): the fonts in use are added to that sheet.
     init: function() {
       if (PD.started) return;
       PD.started = true;
-      var style = document.createElement('style');
-      style.textContent = PD.palette + PD.css;
-      document.head.appendChild(style);
+      var style = document.getElementById('pd-style');
+      if (!style) {
+        style = document.createElement('style');
+        document.head.appendChild(style);
+      }
       PD.faceFix();
       PD.sheet = style.sheet;
+      style.textContent.replace(/\.pd-window \.(pd-font\d+)\{([^}]*)\}/g, function(all, name, rule) {
+        PD.fontClasses[rule] = name;
+        PD.fontCount++;
+      });
+      PD.first = document.getElementById('pd-first');
+      PD.early = window.pdEarly || null;
       document.addEventListener('pointerdown', PD.onPointerDown, true);
       document.addEventListener('pointerup', function() { PD.pointerTarget = null; }, true);
       document.addEventListener('keydown', PD.onDocumentKey);
@@ -292,69 +253,94 @@ mergeInto(LibraryManager.library, {
       if (id) PD.push(PD.kTab, id, event.shiftKey ? 1 : 0);
     },
 
+    // The font class that an element of the first window came with.
+    fontOf: function(element) {
+      return (element.className.match(/pd-font\d+/) || [])[0];
+    },
+
     createForm: function(ownerId) {
       PD.init();
-      var win = document.createElement('section');
-      win.className = 'pd-window pd-hidden';
-      win.setAttribute('role', 'dialog');
-      var id = PD.add(win);
-      var bar = document.createElement('div');
-      bar.className = 'pd-titlebar';
-      var caption = document.createElement('span');
-      caption.className = 'pd-caption';
-      caption.id = 'pd-caption-' + id;
-      win.setAttribute('aria-labelledby', caption.id);
-      var close = document.createElement('button');
-      close.type = 'button';
-      close.className = 'pd-close';
-      close.tabIndex = -1;
-      close.textContent = '\u00d7';
-      // A title bar's button: it takes no focus from the window's controls.
-      close.addEventListener('mousedown', function(event) { event.preventDefault(); });
-      close.addEventListener('click', function() { PD.push(PD.kClose, id, 0); });
-      bar.appendChild(caption);
-      bar.appendChild(close);
-      var client = document.createElement('div');
-      client.className = client.pdBase = 'pd-client';
-      win.appendChild(bar);
-      win.appendChild(client);
-      win.pdCaption = caption;
-      win.pdClient = client;
-      win.pdClose = close;
-      win.pdOwner = ownerId ? PD.nodes[ownerId] : null;
-      // Moving, sizing, maximising, the window menu and the buttons' names: WebWindows.js.
-      PDWin.decorate(win, bar, close);
+      var owner = ownerId ? PD.nodes[ownerId] : null;
       // Where a window system would put a new window: the main one near the corner, an
       // owned one over its owner.
       var left, top;
-      if (win.pdOwner) {
-        left = win.pdOwner.pdLeft + 40;
-        top = win.pdOwner.pdTop + 40;
+      if (owner) {
+        left = owner.pdLeft + 40;
+        top = owner.pdTop + 40;
       } else {
         left = top = 16 + (PD.cascade++ % 8) * 24;
       }
+      // The first window without an owner is the one in the page: it is taken over as it is,
+      // its controls one by one as the program makes them.
+      var win = owner ? null : PD.first;
+      var id;
+      if (win) {
+        PD.first = null;
+        PD.firstControls = [].slice.call(win.querySelector('.pd-client').children);
+        win.removeAttribute('id');
+        id = PD.firstForm = PD.add(win);
+        win.setAttribute('aria-labelledby', 'pd-caption-' + id);
+        win.querySelector('.pd-caption').id = 'pd-caption-' + id;
+        PDBuild.nameButtons(win.querySelector('.pd-titlebar'), PDWin.wordsFor());
+        // The focus that the page gave its first control is the program's to give, and to
+        // report, as for a window it makes.
+        if (win.contains(document.activeElement)) document.activeElement.blur();
+        win.style.cssText = 'left:' + left + 'px;top:' + top + 'px';
+      } else {
+        id = PD.nextId();
+        win = PDBuild.window(document, { id: id, left: left, top: top, words: PDWin.wordsFor() });
+        PD.add(win);
+      }
       win.pdLeft = left;
       win.pdTop = top;
-      win.style.cssText = 'left:' + left + 'px;top:' + top + 'px';
+      win.pdOwner = owner;
+      var bar = win.querySelector('.pd-titlebar');
+      var client = win.pdClient = win.querySelector('.pd-client');
+      client.pdFont = PD.fontOf(client);
+      win.pdCaption = bar.querySelector('.pd-caption');
+      var close = win.pdClose = bar.querySelector('.pd-close');
+      close.addEventListener('mousedown', function(event) { event.preventDefault(); });
+      close.addEventListener('click', function() { PD.push(PD.kClose, id, 0); });
+      // Moving, sizing, maximising and the window menu: WebWindows.js.
+      PDWin.decorate(win);
       return id;
+    },
+
+    // The number that PD.add gives next.
+    nextId: function() {
+      return PD.free.length ? PD.free[PD.free.length - 1] : PD.nodes.length;
+    },
+
+    // The first window's next control, when it is of that kind: as the program makes it, but
+    // for what the page showed before the program ran (its text, the focus it took first).
+    takeFirstControl: function(formId, kind) {
+      var controls = PD.firstControls;
+      if (formId !== PD.firstForm || !controls || !controls.length) return null;
+      if (controls[0].tagName.toLowerCase() !== PDBuild.tag(kind)) {
+        // Not what the build wrote: the program's own controls stand in for all of them.
+        controls.forEach(function(element) { element.remove(); });
+        PD.firstControls = null;
+        return null;
+      }
+      var element = controls.shift();
+      ['value', 'autofocus', 'aria-labelledby'].forEach(function(name) { element.removeAttribute(name); });
+      if (kind === PD.kMemo) element.textContent = '';
+      element.pdFont = PD.fontOf(element);
+      return element;
     },
 
     // kind: PD.kLabel, kEdit, kButton or kMemo. The keys that the control handles itself
     // (pd_handle_key) are kept from the browser and queued.
     createControl: function(formId, kind) {
-      var tags = {[PD.kLabel]: 'span', [PD.kEdit]: 'input', [PD.kButton]: 'button', [PD.kMemo]: 'textarea'};
-      var classes = {[PD.kLabel]: 'pd-label', [PD.kEdit]: 'pd-edit', [PD.kButton]: 'pd-button', [PD.kMemo]: 'pd-memo'};
-      var element = document.createElement(tags[kind]);
-      element.className = classes[kind] + (kind !== PD.kLabel ? ' pd-control' : '');
-      if (kind === PD.kEdit) {
-        element.type = 'text';
-        element.autocomplete = 'off';
+      var element = PD.takeFirstControl(formId, kind);
+      var id = PD.nextId();
+      if (element && kind === PD.kLabel) element.id = 'pd-label-' + id;
+      if (!element) {
+        element = PDBuild.control(document, { kind: kind, id: id });
+        PD.nodes[formId].pdClient.appendChild(element);
       }
-      if (kind === PD.kButton) element.type = 'button';
-      if (kind === PD.kEdit || kind === PD.kMemo) element.spellcheck = false;
+      PD.add(element);
       element.pdKeys = {};
-      var id = PD.add(element);
-      if (kind === PD.kLabel) element.id = 'pd-label-' + id;
       if (kind !== PD.kLabel) {
         element.addEventListener('focus', function() {
           var target = PD.pointerTarget;
@@ -375,9 +361,63 @@ mergeInto(LibraryManager.library, {
       }
       if (kind === PD.kButton)
         element.addEventListener('click', function() { PD.push(PD.kClick, id, 0); });
-      element.pdBase = element.className;
-      PD.nodes[formId].pdClient.appendChild(element);
       return id;
+    },
+
+    // Once the program has shown the first window and handled its own start-up, what the user
+    // did before it ran is handed on, a step at a time, each only once what the one before
+    // queued is handled: a Tab then reaches the control that the click before it focused.
+    replayEarly: function() {
+      var early = PD.early;
+      if (!early.taken) {
+        early.taken = true;
+        early.stop();
+        // The window works from here on: it is no longer busy, and the page's word that the
+        // program is starting goes.
+        PD.nodes[PD.firstForm].removeAttribute('aria-busy');
+        var starting = document.getElementById('pd-starting');
+        if (starting) starting.remove();
+      }
+      while (!PD.queue.length && early.actions.length) PD.replay(early.actions.shift());
+      if (!early.actions.length) PD.early = null;
+    },
+
+    usable: function(element) {
+      return element.isConnected && !element.disabled && !element.closest('[inert]');
+    },
+
+    // One step as index.html recorded it, given as the user's own would have been: a press
+    // focuses, a click clicks, a key goes to the focused element's listeners (and where none
+    // takes it, does what the browser does with it), text is typed where the focus is.
+    replay: function(action) {
+      var what = action[0], detail = action[1], focused = document.activeElement;
+      if (what === 'press') {
+        if (!PD.usable(detail)) return;
+        PD.pointerTarget = detail;
+        detail.focus({ preventScroll: true });
+        PD.pointerTarget = null;
+      } else if (what === 'click') {
+        if (PD.usable(detail)) detail.click();
+      } else if (what === 'key') {
+        var key = new KeyboardEvent('keydown', { key: detail, shiftKey: action[2], bubbles: true, cancelable: true });
+        if (!focused.dispatchEvent(key)) return;
+        if (focused.tagName === 'BUTTON' && (detail === ' ' || detail === 'Enter')) focused.click();
+        else if (detail === 'Enter') PD.edit(focused, '\n', 0);
+      } else {
+        PD.edit(focused, detail, action[2]);
+      }
+    },
+
+    // Types text into the focused edit or memo in place of its selection; with no text, deletes
+    // the selection, or the character before it (direction -1) or after it (1).
+    edit: function(element, text, direction) {
+      if (!element.pdId || element.readOnly || element.disabled || element.selectionStart == null) return;
+      var start = element.selectionStart, end = element.selectionEnd;
+      if (!text && start === end) {
+        if (direction < 0) start = Math.max(0, start - 1);
+        else end = Math.min(element.value.length, end + 1);
+      }
+      element.setRangeText(text, start, end, 'end');
     },
   },
 
@@ -442,18 +482,12 @@ mergeInto(LibraryManager.library, {
   pd_set_font: function(id, namePtr, nameLength, height, styles, color) {
     var element = PD.nodes[id];
     var target = element.pdClient || element;
-    var name = PD.text(namePtr, nameLength).replace(/["\\]/g, '');
-    // A negative height is the characters' own height, a positive one the whole line's.
-    var size = height < 0 ? -height : height > 0 ? Math.max(1, Math.round(height * 0.8)) : 11;
-    var rule = 'font-family:"' + name + '",sans-serif;font-size:' + size + 'px;font-weight:' +
-        (styles & PD.kBold ? 'bold' : 'normal') + ';font-style:' + (styles & PD.kItalic ? 'italic' : 'normal') +
-        ';text-decoration:' + ([styles & PD.kUnderline ? 'underline' : '', styles & PD.kStrikeOut ? 'line-through' : ''].join(' ').trim() || 'none');
     // A window's text colour is its labels'; an edit keeps the field's own unless it has
     // another, and a button always keeps the system's.
-    if (element.classList.contains('pd-label') || element.pdClient ||
-        (color !== PD.kColorWindowText && !element.classList.contains('pd-button')))
-      rule += ';color:' + PD.cssColor(color);
-    var fontClass = PD.fontClass(rule);
+    var colored = element.classList.contains('pd-label') || element.pdClient ||
+        (color !== PD.kColorWindowText && !element.classList.contains('pd-button'));
+    var fontClass = PD.fontClass(PDBuild.fontRule(PD.text(namePtr, nameLength), height, styles,
+        colored && PD.cssColor(color)));
     if (target.pdFont !== fontClass) {
       if (target.pdFont) target.classList.remove(target.pdFont);
       target.classList.add(fontClass);
@@ -566,6 +600,11 @@ mergeInto(LibraryManager.library, {
     var win = PD.nodes[id];
     if (shown) PD.attach(win);
     else win.remove();
+    if (shown && id === PD.firstForm && !PD.firstShown) {
+      PD.firstShown = true;
+      (PD.firstControls || []).forEach(function(element) { element.remove(); });
+      PD.firstControls = null;
+    }
     win.classList.toggle('pd-hidden', !shown);
     PDWin.shown(win, !!shown);
     if (!shown) {
@@ -616,6 +655,7 @@ mergeInto(LibraryManager.library, {
   // Takes the next event into out[0..2]; 0 when there is none.
   pd_next_event__deps: ['$PD'],
   pd_next_event: function(out) {
+    if (PD.early && PD.firstShown && !PD.queue.length) PD.replayEarly();
     return PD.takeEvent(PD.queue.length ? PD.queue : PD.timerQueue, out);
   },
 
@@ -625,7 +665,7 @@ mergeInto(LibraryManager.library, {
   pd_wait: function() {
     PD.exitWhenMainReturns();
     return Asyncify.handleSleep(function(wakeUp) {
-      if (PD.queue.length || PD.timerQueue.length || PD.wakeRequested) wakeUp();
+      if (PD.queue.length || PD.timerQueue.length || PD.wakeRequested || (PD.early && PD.firstShown)) wakeUp();
       else PD.waiter = wakeUp;
     });
   },
@@ -637,8 +677,9 @@ mergeInto(LibraryManager.library, {
     return requested ? 1 : 0;
   },
 
-  // The blocking error box: all windows inert while it shows, focus on OK, and back where it
-  // was afterwards. Returns the box's number; OK (or Esc) queues kBoxOk with it.
+  // The blocking error box: all windows inert while it shows, focus on OK. The focus goes back
+  // with the activation that the program reports once the box has gone (ShowErrorBox).
+  // Returns the box's number; OK (or Esc) queues kBoxOk with it.
   pd_error_box_show__deps: ['$PD'],
   pd_error_box_show: function(titlePtr, titleLength, textPtr, textLength) {
     PD.init();
@@ -647,13 +688,9 @@ mergeInto(LibraryManager.library, {
     box.setAttribute('role', 'alertdialog');
     box.setAttribute('aria-modal', 'true');
     var id = PD.add(box);
-    var bar = document.createElement('div');
-    bar.className = 'pd-titlebar';
-    var title = document.createElement('span');
-    title.className = 'pd-caption';
-    title.id = 'pd-box-title-' + id;
+    var bar = PDBuild.titleBar(document, 'pd-box-title-' + id, null);
+    var title = bar.firstChild;
     title.textContent = PD.text(titlePtr, titleLength);
-    bar.appendChild(title);
     var body = document.createElement('div');
     body.className = 'pd-errorbody';
     var icon = document.createElement('span');
@@ -686,7 +723,6 @@ mergeInto(LibraryManager.library, {
       }
     });
     box.pdOk = ok;
-    box.pdFocus = document.activeElement;
     box.pdInerted = [];
     document.querySelectorAll('.pd-window, .pd-errorbox').forEach(function(other) {
       if (!other.inert) {

@@ -1,8 +1,8 @@
-// What a window manager does for the page's windows (WebDom.js makes them): moving by the
-// title bar and sizing by the border with mouse or touch (pointer events), maximising and
-// restoring, the window menu that keyboard users open with Alt+Space (or Alt+Minus, as a
-// document window inside a program has it, where the desktop keeps Alt+Space for itself),
-// the title bar buttons' names in the page's language, and the frame in forced colours.
+// What a window manager does for the page's windows (WebDom.js makes them, WebBuild.js builds
+// them, WebWindows.css draws them, in forced colours too): moving by the title bar and sizing
+// by the border with mouse or touch (pointer events), maximising and restoring, and the window
+// menu that keyboard users open with Alt+Space (or Alt+Minus, as a document window inside a
+// program has it, where the desktop keeps Alt+Space for itself), in the page's language.
 //
 // The page is the screen: a window is placed and kept inside it, so that its title bar can
 // always be reached, and one larger than the page sits at its top-left corner. The controls
@@ -22,68 +22,8 @@ mergeInto(LibraryManager.library, {
     minClientWidth: 112,
     minClientHeight: 0,
 
-    // The words of the title bar and the window menu, by the page's language; the letter
-    // is the command's access key, as the system menu has it.
-    words: {
-      en: { close: 'Close', maximize: 'Maximize', restore: 'Restore', move: 'Move', size: 'Size' },
-      'zh-Hans': { close: '关闭', maximize: '最大化', restore: '还原', move: '移动', size: '大小' },
-      'zh-Hant': { close: '關閉', maximize: '最大化', restore: '還原', move: '移動', size: '大小' },
-    },
+    // The access key of each command, as the system menu has it.
     keys: { restore: 'R', move: 'M', size: 'S', maximize: 'X', close: 'C' },
-
-    css:
-      '.pd-titlebar{touch-action:none}' +
-      '.pd-titlebar button{flex:none;width:34px;height:26px;border:0;padding:0;' +
-      'background:transparent;color:inherit}' +
-      '.pd-titlebar button:hover{background:rgba(127,127,127,.3)}' +
-      '.pd-titlebar .pd-close:hover{background:#e81123;color:#fff}' +
-      '.pd-maximize{position:relative}' +
-      '.pd-maximize::before,.pd-maximize::after{content:"";position:absolute;' +
-      'box-sizing:border-box;border:1px solid currentColor;width:10px;height:10px;left:12px;top:8px}' +
-      '.pd-maximize::after{display:none}' +
-      '.pd-maximized .pd-maximize::before{width:8px;height:8px;left:14px;top:7px;' +
-      'border-width:1px 1px 0 0}' +
-      '.pd-maximized .pd-maximize::after{display:block;width:8px;height:8px;left:12px;top:9px}' +
-      // The band of the frame that sizes the window: one element over the window's edges,
-      // shaped as a ring (see ring), so that presses inside it reach the window's content.
-      '.pd-frame{position:absolute;inset:-1px;z-index:2;touch-action:none}' +
-      '.pd-maximized>.pd-frame{display:none}' +
-      '.pd-menu{position:absolute;left:0;top:26px;z-index:3;min-width:160px;padding:2px;' +
-      'background:Canvas;color:CanvasText;border:1px solid var(--pd-field-border);' +
-      'box-shadow:2px 4px 12px rgba(0,0,0,.3);font:12px system-ui,sans-serif}' +
-      '.pd-menu [role=menuitem]{padding:4px 20px;white-space:nowrap;cursor:default;outline:0}' +
-      '.pd-menu [role=menuitem]:focus{background:Highlight;color:HighlightText}' +
-      '.pd-menu [aria-disabled=true]{color:GrayText}' +
-      '.pd-menu hr{margin:2px 0;border:0;border-top:1px solid var(--pd-rule)}' +
-      // White dashes on a black ring: one of the two stands out 3:1 from whatever is behind.
-      '.pd-window.pd-keymove{cursor:move;outline:2px dashed var(--pd-outline);' +
-      'box-shadow:0 0 0 3px var(--pd-outline-ring),0 6px 24px rgba(0,0,0,.3)}' +
-      // The system's colours: the active title bar in the selection's, the others plain.
-      '@media (forced-colors:active){' +
-      '.pd-titlebar{forced-color-adjust:none;background:Canvas;color:GrayText;' +
-      'border-bottom:1px solid CanvasText}' +
-      '.pd-window.pd-active>.pd-titlebar,.pd-errorbox .pd-titlebar{background:Highlight;' +
-      'color:HighlightText}' +
-      '.pd-titlebar button:hover,.pd-titlebar .pd-close:hover{background:HighlightText;' +
-      'color:Highlight}' +
-      '.pd-menu [role=menuitem]:focus{outline:2px solid HighlightText;outline-offset:-3px}' +
-      '.pd-window.pd-keymove{outline-color:Highlight}}' +
-      // A press on a window that the modal one blocks flashes the modal one's title bar,
-      // between its active and inactive colours, as a desktop does.
-      '.pd-window.pd-flash>.pd-titlebar{animation:pd-flash .64s steps(1,end)}' +
-      '@keyframes pd-flash{25%,75%{background:var(--pd-title);color:var(--pd-title-text)}}' +
-      '@media (forced-colors:active){@keyframes pd-flash{25%,75%{background:Canvas;color:GrayText}}}' +
-      // A finger needs title bar buttons and menu items of 44 px each way (the client area
-      // keeps its stored size; the window grows by the title bar).
-      '@media (pointer:coarse){' +
-      '.pd-titlebar,.pd-errorbox .pd-titlebar{height:44px}' +
-      '.pd-titlebar button{width:44px;height:44px;line-height:44px}' +
-      '.pd-maximize::before,.pd-maximize::after{left:17px;top:17px}' +
-      '.pd-maximized .pd-maximize::before{left:19px;top:16px}' +
-      '.pd-maximized .pd-maximize::after{left:17px;top:18px}' +
-      '.pd-menu{top:44px}' +
-      '.pd-menu [role=menuitem]{box-sizing:border-box;min-height:44px;min-width:44px;' +
-      'display:flex;align-items:center}}',
 
     // The frame's band and its corners, in CSS px from the window's outer edge: a finger
     // needs more than a mouse, and the corner that sizes takes a thumb.
@@ -94,19 +34,6 @@ mergeInto(LibraryManager.library, {
     coarse: null,
     cursors: { n: 'ns-resize', s: 'ns-resize', e: 'ew-resize', w: 'ew-resize',
                nw: 'nwse-resize', se: 'nwse-resize', ne: 'nesw-resize', sw: 'nesw-resize' },
-
-    // The ring of the frame's band as a clip-path, whose inside (with the corners cut out of
-    // it) takes no presses.
-    ring: function(b) {
-      var x = function(n) { return n + 'px'; };
-      var far = function(n) { return 'calc(100% - ' + n + 'px)'; };
-      var hole = [[x(b.nw), x(b.band)], [far(b.ne), x(b.band)], [far(b.ne), x(b.ne)],
-                  [far(b.band), x(b.ne)], [far(b.band), far(b.se)], [far(b.se), far(b.se)],
-                  [far(b.se), far(b.band)], [x(b.sw), far(b.band)], [x(b.sw), far(b.sw)],
-                  [x(b.band), far(b.sw)], [x(b.band), x(b.nw)], [x(b.nw), x(b.nw)], [x(b.nw), x(b.band)]];
-      return 'polygon(evenodd,0 0,100% 0,100% 100%,0 100%,0 0,' +
-          hole.map(function(p) { return p.join(' '); }).join(',') + ')';
-    },
 
     // Which edge or corner of the window a point of its frame's band is on.
     edgeAt: function(frame, event) {
@@ -127,10 +54,6 @@ mergeInto(LibraryManager.library, {
       if (PDWin.ready) return;
       PDWin.ready = true;
       PDWin.coarse = window.matchMedia('(pointer:coarse)');
-      var style = document.createElement('style');
-      style.textContent = PDWin.css + '.pd-frame{clip-path:' + PDWin.ring(PDWin.bands.fine) + '}' +
-          '@media (pointer:coarse){.pd-frame{clip-path:' + PDWin.ring(PDWin.bands.coarse) + '}}';
-      document.head.appendChild(style);
       // Capture, ahead of the controls: Alt+Space is not the Space that clicks a button.
       window.addEventListener('keydown', PDWin.onKey, true);
       document.addEventListener('pointerdown', PDWin.onAnyPointerDown, true);
@@ -138,29 +61,18 @@ mergeInto(LibraryManager.library, {
     },
 
     wordsFor: function() {
-      var lang = (document.documentElement.lang || 'en').toLowerCase();
-      if (lang.indexOf('zh') !== 0) return PDWin.words.en;
-      return /^zh-(hant|tw|hk|mo)/.test(lang) ? PDWin.words['zh-Hant'] : PDWin.words['zh-Hans'];
+      return PDBuild.wordsFor(document.documentElement.lang);
     },
 
-    // Called by createForm: the maximise box beside the close box, the names, the band of the
-    // frame that sizes the window.
-    decorate: function(win, bar, close) {
+    // Called by createForm, for a window that PDBuild.window built: the maximise box, the
+    // title bar and the band of the frame that sizes the window.
+    decorate: function(win) {
       PDWin.init();
-      var words = PDWin.wordsFor();
-      var maximize = document.createElement('button');
-      maximize.type = 'button';
-      maximize.className = 'pd-maximize';
-      maximize.tabIndex = -1;
-      maximize.setAttribute('aria-label', words.maximize);
+      var bar = win.pdBar = win.querySelector('.pd-titlebar');
+      var maximize = win.pdMaximize = bar.querySelector('.pd-maximize');
       maximize.addEventListener('mousedown', function(event) { event.preventDefault(); });
       maximize.addEventListener('click', function() { PDWin.toggleMaximized(win); });
-      bar.insertBefore(maximize, close);
-      close.setAttribute('aria-label', words.close);
-      win.pdMaximize = maximize;
-      win.pdBar = bar;
-      var frame = document.createElement('div');
-      frame.className = 'pd-frame';
+      var frame = win.querySelector('.pd-frame');
       frame.addEventListener('pointermove', function(event) {
         if (event.buttons) return;
         var cursor = PDWin.cursors[PDWin.edgeAt(frame, event)];
@@ -169,7 +81,6 @@ mergeInto(LibraryManager.library, {
       frame.addEventListener('pointerdown', function(event) {
         PDWin.startDrag(event, win, PDWin.edgeAt(frame, event), frame);
       });
-      win.appendChild(frame);
       bar.addEventListener('pointerdown', function(event) {
         if (event.target.closest('button')) return;
         PDWin.onBarPress(event, win, bar);

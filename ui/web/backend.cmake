@@ -52,13 +52,14 @@ add_dependencies(ui_backend page_names)
 # what is unwound. The memory grows with what the user types (a name of 100,000 characters).
 target_link_options(ui_backend INTERFACE
   "SHELL:--pre-js ${page_names_js}"
+  "SHELL:--js-library ${web_dir}/WebBuild.js"
   "SHELL:--js-library ${web_dir}/WebDom.js"
   "SHELL:--js-library ${web_dir}/WebWindows.js"
   -sASYNCIFY -sASYNCIFY_STACK_SIZE=262144
   "-sASYNCIFY_IMPORTS=[pd_wait]"
   -sALLOW_MEMORY_GROWTH=1 -sENVIRONMENT=web -sEXIT_RUNTIME=1)
-set_property(TARGET ui_backend APPEND PROPERTY INTERFACE_LINK_DEPENDS ${web_dir}/WebDom.js
-             ${web_dir}/WebWindows.js ${page_names_js})
+set_property(TARGET ui_backend APPEND PROPERTY INTERFACE_LINK_DEPENDS ${web_dir}/WebBuild.js
+             ${web_dir}/WebDom.js ${web_dir}/WebWindows.js ${page_names_js})
 
 # A program on this backend: the backend's objects and the page's script.
 function(productdemo_add_program target)
@@ -82,7 +83,35 @@ find_program(PRODUCTDEMO_WASM_OPT wasm-opt NO_CMAKE_FIND_ROOT_PATH REQUIRED)
 # on the first line tells Chromium that the script runs most of its functions as it starts:
 # it compiles them with the script, while the script arrives, and not one by one on first call.
 find_program(PRODUCTDEMO_TERSER terser NO_CMAKE_FIND_ROOT_PATH REQUIRED)
+find_program(PRODUCTDEMO_NODE node NO_CMAKE_FIND_ROOT_PATH REQUIRED)
+
+# The main form's window, written into the page by the same functions that the backend builds
+# windows with (WebBuild.js), from the form's stored layout as the layout compiler gives it.
+#   productdemo_first_window(<name> <layout json>): ${CMAKE_BINARY_DIR}/<name>.json and the
+#   target <name> that makes it.
+function(productdemo_first_window name layout_json)
+  set(output ${CMAKE_BINARY_DIR}/${name}.json)
+  add_custom_command(OUTPUT ${output}
+    COMMAND ${PRODUCTDEMO_NODE} ${web_dir}/make_first_window.mjs ${layout_json} ${page_names_js}
+            ${output}
+    DEPENDS ${layout_json} ${page_names_js} ${web_dir}/make_first_window.mjs ${web_dir}/WebBuild.js
+            ${web_dir}/WebDom.js ${web_dir}/WebWindows.js ${web_dir}/WebWindows.css
+    VERBATIM)
+  add_custom_target(${name} DEPENDS ${output})
+endfunction()
+set(main_layout_json ${CMAKE_BINARY_DIR}/uFrmMain.layout.json)
+productdemo_layout_json(uFrmMain ${main_layout_json})
+productdemo_first_window(first_window ${main_layout_json})
+
+#   productdemo_site(<target> <site folder> [FIRST_WINDOW <name>]): the main form's window as
+#   productdemo_first_window made it under that name (first_window: the stored layout's).
 function(productdemo_site target site)
+  cmake_parse_arguments(PARSE_ARGV 2 arg "" "FIRST_WINDOW" "")
+  if(NOT arg_FIRST_WINDOW)
+    set(arg_FIRST_WINDOW first_window)
+  endif()
+  set(first_window_target ${arg_FIRST_WINDOW})
+  set(first_window ${CMAKE_BINARY_DIR}/${arg_FIRST_WINDOW}.json)
   set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${site} OUTPUT_NAME ProductDemo)
   # The program reads no files: no file system in it, which keeps the page small.
   # Its memory starts small and grows with what is typed: a fresh 16 MiB heap costs the first
@@ -103,15 +132,16 @@ function(productdemo_site target site)
             --mangle toplevel,reserved=[Module] --ecma 2017
             "--format=preamble='//# allFunctionsCalledOnLoad'" -o ${site}/ProductDemo.js
     COMMAND /usr/bin/python3 ${web_dir}/make_page.py ${PRODUCTDEMO_TERSER} ${web_dir}/index.html
-            ${site}/index.html
+            ${first_window} ${site}/index.html
     # The installed app's icons, drawn as MAINICON is; then the build's id stamped into the
     # page and the service worker written for exactly these files.
     COMMAND /usr/bin/python3 ${CMAKE_SOURCE_DIR}/res/make_icon.py --web ${site}
     COMMAND /usr/bin/python3 ${web_dir}/make_worker.py ${web_dir}/sw.js ${site}
     VERBATIM)
+  add_dependencies(${target} ${first_window_target})
   set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${web_dir}/index.html ${web_dir}/make_page.py
-               ${web_dir}/make_worker.py ${web_dir}/sw.js ${CMAKE_SOURCE_DIR}/res/make_icon.py
-               ${web_dir}/manifest.json)
+               ${first_window} ${web_dir}/make_worker.py ${web_dir}/sw.js
+               ${CMAKE_SOURCE_DIR}/res/make_icon.py ${web_dir}/manifest.json)
   configure_file(${CMAKE_SOURCE_DIR}/res/icon/MAINICON-32.png ${site}/MAINICON-32.png COPYONLY)
   configure_file(${web_dir}/manifest.json ${site}/manifest.json COPYONLY)
 endfunction()

@@ -163,6 +163,7 @@ class Page {
 
   // Candidates by the DOM's ARIA role (explicit, or the element's own), each confirmed with
   // WebKit's computed role and label.
+  // What aria-hidden takes out of the tree is no candidate, as for Playwright's getByRole.
   async locate(role, name, within) {
     let scopes = [null];
     if (within) scopes = (await this.locate(...within)).map((s) => s.ref);
@@ -178,7 +179,8 @@ class Page {
             return '';
           };
           return [...(scope || document).querySelectorAll('*')]
-            .filter((e) => (e.getAttribute('role') || implicit(e)) === role && e.checkVisibility())
+            .filter((e) => (e.getAttribute('role') || implicit(e)) === role && e.checkVisibility() &&
+              !e.closest('[aria-hidden=true]'))
             .map((e) => [e, (${located})(e)]);`,
         args: [scope, role],
       });

@@ -27,7 +27,9 @@ const site = path.resolve(options.site);
 let built;
 let withoutFirst;
 let browser;
-let release = () => {};
+// Every request held until then (the service worker may ask for the file as well as the page).
+const waiting = [];
+const release = () => waiting.splice(0).forEach((resolve) => resolve());
 let holding = false;
 const own = mkdtempSync(path.join(os.tmpdir(), 'pd-first-'));
 before(async () => {
@@ -39,7 +41,7 @@ before(async () => {
   writeFileSync(path.join(own, 'index.html'), bare);
   built = await serve([site], {
     inject: driver.inject,
-    hold: (file) => (holding && file.endsWith('.wasm') ? new Promise((resolve) => { release = resolve; }) : undefined),
+    hold: (file) => (holding && file.endsWith('.wasm') ? new Promise((resolve) => { waiting.push(resolve); }) : undefined),
   });
   withoutFirst = await serve([own, site], { inject: driver.inject });
   browser = await driver.launch();

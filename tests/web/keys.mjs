@@ -133,11 +133,13 @@ describe(`keys at machine speed (${options.engine})`, { concurrency: 2 }, () => 
 
 // The same site from a server that holds ProductDemo.wasm back until the test lets it go.
 let held;
-let release = () => {};
+// Every request held until then (the service worker may ask for the file as well as the page).
+const waiting = [];
+const release = () => waiting.splice(0).forEach((resolve) => resolve());
 before(async () => {
   held = await serve(options.site.map((s) => path.resolve(s)), {
     inject: driver.inject,
-    hold: (file) => file.endsWith('.wasm') ? new Promise((resolve) => { release = resolve; }) : undefined,
+    hold: (file) => file.endsWith('.wasm') ? new Promise((resolve) => { waiting.push(resolve); }) : undefined,
   });
 });
 after(async () => {

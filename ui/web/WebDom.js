@@ -48,21 +48,6 @@ mergeInto(LibraryManager.library, {
     firstShown: false,
     early: null,
 
-    // A mid grey: a light ButtonFace darker than #d0d0d0 in every channel, a dark one lighter
-    // than #505050 in any.
-    faceFix: function() {
-      ['light', 'dark'].forEach(function(scheme) {
-        var probe = document.createElement('div');
-        probe.style.cssText = 'position:absolute;visibility:hidden;background:ButtonFace;color-scheme:' + scheme;
-        document.body.appendChild(probe);
-        var rgb = (getComputedStyle(probe).backgroundColor.match(/\d+/g) || []).slice(0, 3).map(Number);
-        probe.remove();
-        if (rgb.length === 3 && (scheme === 'light' ? rgb.every(function(c) { return c < 0xd0; }) :
-                                 rgb.some(function(c) { return c > 0x50; })))
-          document.documentElement.classList.add('pd-face-fix-' + scheme);
-      });
-    },
-
     // The layouts' named colours (the program's TColor) as CSS system colours, which follow
     // the system's light or dark: PDBuild's table, by the enumerator's name (kColorBtnFace is
     // clBtnFace's).
@@ -83,7 +68,6 @@ mergeInto(LibraryManager.library, {
         style = document.createElement('style');
         document.head.appendChild(style);
       }
-      PD.faceFix();
       PD.sheet = style.sheet;
       style.textContent.replace(/\.pd-window \.(pd-font\d+)\{([^}]*)\}/g, function(all, name, rule) {
         PD.fontClasses[rule] = name;

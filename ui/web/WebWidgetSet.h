@@ -46,6 +46,8 @@ int pd_await_promise(int token);
 int pd_error_box_show(const char16_t* title, int titleLength, const char16_t* text, int textLength);
 void pd_error_box_close(int id);
 double pd_device_pixel_ratio();
+// Throws the C++ exception that escaped main into the program again.
+void pd_throw_escaped();
 }
 
 namespace ui::web {

@@ -4,7 +4,8 @@
 #   scripts/install-deps.sh windows   the Windows program (mingw-w64, Wine) and its tests
 #   scripts/install-deps.sh web       the web program (Emscripten) and its tests in three engines
 #                                     (chromium, firefox-esr, webkit2gtk-driver; playwright-core
-#                                     and puppeteer-core from npm into tests/web/node_modules)
+#                                     and puppeteer-core from npm into tests/web/node_modules,
+#                                     binaryen into tools/binaryen/node_modules)
 #   scripts/install-deps.sh all       all three
 #   scripts/install-deps.sh bench     what bench/run.sh measures with, on top of all three
 # Runs apt-get as root directly, otherwise through sudo (and says so). Does nothing when
@@ -57,29 +58,35 @@ for p in "${packages[@]}"; do
     missing+=("$p")
   fi
 done
-# playwright-core and puppeteer-core for the web tests, as tests/web/package-lock.json pins
-# them; once.
-npm_modules() {
-  case "$what" in web|all|bench) ;; *) return 0 ;; esac
-  local web_tests
-  web_tests="$(cd "$(dirname "$0")/.." && pwd)/tests/web"
-  if ! node -e 'process.exit(+process.versions.node.split(".")[0] >= 20 ? 0 : 1)'; then
-    echo "playwright-core and puppeteer-core need Node.js 20 or newer; this is $(node --version)." >&2
-    exit 1
-  fi
-  local module pinned installed current=true
-  for module in playwright-core puppeteer-core; do
-    pinned=$(node -p "require('$web_tests/package-lock.json').packages['node_modules/$module'].version")
-    installed=$(node -p "require('$web_tests/node_modules/$module/package.json').version" 2>/dev/null || true)
+# From npm, as each folder's package-lock.json pins them, once: playwright-core and
+# puppeteer-core for the web tests (tests/web), and the Binaryen whose wasm-opt the web build
+# runs (tools/binaryen).
+npm_folder() {
+  local folder="$1" module pinned installed current=true
+  shift
+  for module in "$@"; do
+    pinned=$(node -p "require('$folder/package-lock.json').packages['node_modules/$module'].version")
+    installed=$(node -p "require('$folder/node_modules/$module/package.json').version" 2>/dev/null || true)
     [ "$installed" = "$pinned" ] || current=false
   done
   $current && return 0
   if ! PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD=1 PUPPETEER_SKIP_DOWNLOAD=1 \
-       npm ci --prefix "$web_tests" --no-audit --no-fund --loglevel=error; then
-    echo "Could not install playwright-core and puppeteer-core into $web_tests/node_modules (npm ci)." >&2
+       npm ci --prefix "$folder" --no-audit --no-fund --loglevel=error; then
+    echo "Could not install $* into $folder/node_modules (npm ci)." >&2
     echo "Check the network and the npm registry, then run this again." >&2
     exit 1
   fi
+}
+npm_modules() {
+  case "$what" in web|all|bench) ;; *) return 0 ;; esac
+  local root
+  root="$(cd "$(dirname "$0")/.." && pwd)"
+  if ! node -e 'process.exit(+process.versions.node.split(".")[0] >= 20 ? 0 : 1)'; then
+    echo "playwright-core and puppeteer-core need Node.js 20 or newer; this is $(node --version)." >&2
+    exit 1
+  fi
+  npm_folder "$root/tests/web" playwright-core puppeteer-core
+  npm_folder "$root/tools/binaryen" binaryen
 }
 
 if [ ${#missing[@]} -eq 0 ]; then

@@ -216,23 +216,32 @@ const TClassInfo& TForm::StaticClass()
 // --- TApplication
 
 namespace {
-// An exception that nothing caught, such as a main form whose layout cannot be read: it is
-// reported like any other, on stderr too, and the program ends with a failure code rather
-// than a core dump.
-[[noreturn]] void ReportUnhandled()
+// Whatever an exception says, as the error box gives it; false for EAbort, which is silent.
+// Out of line, so that the error box shown after it is not inside its catch blocks (see
+// TApplication::Capture).
+[[gnu::noinline]] bool ExceptionMessage(const std::exception_ptr& failure, String& message)
+{
+    message = u"Unknown exception";
+    try {
+        std::rethrow_exception(failure);
+    } catch (const EAbort&) {
+        return false;
+    } catch (const Exception& e) {
+        message = e.Message();
+    } catch (const std::exception& e) {
+        message = FromUtf8(e.what());
+    } catch (...) {
+    }
+    return true;
+}
+}  // namespace
+
+void TApplication::ReportUnhandled(const std::exception_ptr& failure)
 {
     String message = u"Unknown exception";
-    if (const std::exception_ptr current = std::current_exception()) {
-        try {
-            std::rethrow_exception(current);
-        } catch (const Exception& e) {
-            message = e.Message();
-        } catch (const std::exception& e) {
-            message = FromUtf8(e.what());
-        } catch (...) {
-        }
-    }
-    const String text = TApplication::ErrorBoxText(message);
+    if (failure)
+        ExceptionMessage(failure, message);
+    const String text = ErrorBoxText(message);
     std::fputs((ToUtf8(text) + "\n").c_str(), stderr);
     if (Application != nullptr) {
         try {
@@ -242,11 +251,10 @@ namespace {
     }
     std::_Exit(EXIT_FAILURE);
 }
-}  // namespace
 
 TApplication::TApplication() : TComponent(nullptr)
 {
-    std::set_terminate(&ReportUnhandled);
+    std::set_terminate([] { ReportUnhandled(std::current_exception()); });
 }
 
 TApplication::~TApplication()
@@ -345,29 +353,29 @@ String TApplication::ErrorBoxText(const String& message)
     return message;
 }
 
-void TApplication::Dispatch(const std::function<void()>& call) noexcept
+std::exception_ptr TApplication::Capture(const std::function<void()>& call) noexcept
 {
     try {
         call();
     } catch (...) {
-        HandleException();
+        return std::current_exception();
     }
+    return nullptr;
 }
 
-void TApplication::HandleException() noexcept
+void TApplication::Dispatch(const std::function<void()>& call) noexcept
 {
+    if (const std::exception_ptr failure = Capture(call))
+        HandleException(failure);
+}
+
+void TApplication::HandleException(const std::exception_ptr& failure) noexcept
+{
+    String message;
+    if (!ExceptionMessage(failure, message))
+        return;
     try {
-        try {
-            throw;
-        } catch (const EAbort&) {
-            // silent by design
-        } catch (const Exception& e) {
-            ShowException(e.Message());
-        } catch (const std::exception& e) {
-            ShowException(FromUtf8(e.what()));
-        } catch (...) {
-            ShowException(u"Unknown exception");
-        }
+        ShowException(message);
     } catch (...) {
         // The error box itself failed; there is nothing left to report it with.
     }

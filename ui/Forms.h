@@ -1,6 +1,7 @@
 // Forms, modal display and the application object.
 #pragma once
 
+#include <exception>
 #include <functional>
 #include <memory>
 #include <new>
@@ -112,8 +113,15 @@ public:
 
     // The one place where a call from the window system into the program's handlers runs.
     void Dispatch(const std::function<void()>& call) noexcept;
-    // Reports the exception being handled in the error box (nothing for EAbort).
-    void HandleException() noexcept;
+    // Reports an exception in the error box (nothing for EAbort). It takes the exception
+    // rather than running inside a catch block: the error box waits for the user, and the web
+    // backend can sleep only outside one.
+    void HandleException(const std::exception_ptr& failure) noexcept;
+    // An exception that nothing caught, such as a main form whose layout cannot be read:
+    // reported like any other, on stderr too, and the program ends with a failure code rather
+    // than a core dump. The handler of std::terminate; a backend whose exceptions can leave
+    // main without it calls this itself.
+    [[noreturn]] static void ReportUnhandled(const std::exception_ptr& failure);
     void ShowException(const String& message);
     // The message as the error box shows it.
     static String ErrorBoxText(const String& message);
@@ -126,6 +134,10 @@ public:
     static const TClassInfo& StaticClass();
 
 private:
+    // Runs a handler and gives back what it threw. Out of line, and its catch block only takes
+    // the exception: the web backend's Asyncify cannot sleep inside a catch block, and the
+    // compiler may move code that only a catch block reaches into it.
+    [[gnu::noinline]] static std::exception_ptr Capture(const std::function<void()>& call) noexcept;
     void SetMainFormOnTaskBar(bool value) { FMainFormOnTaskBar = value; }
     bool FMainFormOnTaskBar = false;
 

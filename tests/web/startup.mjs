@@ -16,6 +16,7 @@ import { cpSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:f
 import os from 'node:os';
 import path from 'node:path';
 import { axTree, engineAndOptions, launch as launchChromium, serve, walk } from './lib.mjs';
+import { DONE, GET, PRODUCT, WORDS } from './program.mjs';
 
 const HERE = path.dirname(new URL(import.meta.url).pathname);
 const { driver, options } = await engineAndOptions({
@@ -280,6 +281,39 @@ describe(`a page that cannot start says why (${driver.engine})`, () => {
       }
     });
   }
+});
+
+// The error box from a failing handler, over the main window and over a modal one inside it: each
+// time OK takes the box away, and the program goes on with its windows as they were.
+describe(`a failing handler is reported and the program goes on (${driver.engine})`, () => {
+  test('a subscriber in the product window, then the click on 获取产品名称', async () => {
+    const { page, close } = await open({ change: takeFailingProgram, query: '?handlers' });
+    const windows = async () => (await read(page)).windows;
+    const dismiss = async (text, shownWindows) => {
+      const seen = await until(page, text, (s) => s.boxes.length > 0);
+      assert.deepEqual(seen.boxes, [{ name: TITLE, text }]);
+      assert.equal(seen.windows, shownWindows);
+      await click(page, 'button', 'OK', ['alertdialog', TITLE]);
+      await until(page, 'the box gone', (s) => s.boxes.length === 0);
+    };
+    try {
+      for (let round = 0; round < 2; round++) {
+        await until(page, 'the main window', (s) => s.windows === 1);
+        await click(page, 'button', GET);
+        await until(page, 'the product window', (s) => s.windows === 2);
+        await click(page, 'button', DONE, ['dialog', PRODUCT]);
+        await dismiss("the test's subscriber fails here.", 2);
+        assert.equal(await windows(), 2, 'the product window stays');
+        await click(page, 'button', WORDS['zh-Hans'].close, ['dialog', PRODUCT]);
+        await dismiss("the test's handler fails here.", 1);
+      }
+      const seen = await read(page);
+      assert.deepEqual([seen.alerts, seen.windows], [[], 1]);
+      assert.deepEqual(await page.problems(), []);
+    } finally {
+      await close();
+    }
+  });
 });
 
 describe(`a page that starts says nothing of it (${driver.engine})`, () => {

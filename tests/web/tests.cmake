@@ -55,7 +55,17 @@ set_tests_properties(web.server PROPERTIES LABELS unit TIMEOUT 60)
 add_executable(startup_fault ${web_tests}/StartupFault.cpp)
 target_link_libraries(startup_fault PRIVATE forms)
 productdemo_add_program(startup_fault)
-target_link_options(startup_fault PRIVATE -sFILESYSTEM=0)
+# Asyncify instruments what it does in the site (ui/web/asyncify-only.txt), and the test's
+# handlers; this main is too big to be inlined into the main that calls it, and keeps its body
+# in __original_main.
+file(READ ${CMAKE_SOURCE_DIR}/ui/web/asyncify-only.txt site_asyncify_only)
+file(WRITE ${CMAKE_BINARY_DIR}/startup-fault-asyncify-only.txt
+     "${site_asyncify_only}__original_main\nTFailingHandlers::*\n")
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/ui/web/asyncify-only.txt)
+target_link_options(startup_fault PRIVATE -sFILESYSTEM=0
+                    "-sASYNCIFY_ONLY=@${CMAKE_BINARY_DIR}/startup-fault-asyncify-only.txt")
+set_property(TARGET startup_fault APPEND PROPERTY LINK_DEPENDS
+             ${CMAKE_BINARY_DIR}/startup-fault-asyncify-only.txt)
 set_target_properties(startup_fault PROPERTIES OUTPUT_NAME ProductDemo
                       RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/startup-fault)
 foreach(engine chromium firefox webkit)

@@ -106,21 +106,31 @@ mergeInto(LibraryManager.library, {
       Asyncify.asyncPromiseHandlers = {
         resolve: function(code) { exit(code); },
         reject: function(reason) {
-          if (typeof reason === 'number') _pd_report_unhandled(reason);
+          if (PD.escaped(reason)) PD.report(reason);
           else if (!(reason instanceof ExitStatus)) setTimeout(function() { throw reason; });
         },
       };
     },
 
-    // Emscripten's C++ exceptions are JavaScript ones: one that escapes main arrives here as the
-    // thrown object's address, never at std::terminate. The program reports it as the desktop
-    // program does (pd_report_unhandled); whatever else ends main goes on as before.
+    // A C++ exception that escapes main arrives here as a WebAssembly.Exception, never at
+    // std::terminate. The program reports it as the desktop program does
+    // (pd_report_unhandled); whatever else ends main goes on as before.
     reportUnhandledExceptions: function() {
       var quit = quit_;
       quit_ = function(status, toThrow) {
-        if (typeof toThrow === 'number') _pd_report_unhandled(toThrow);
+        if (PD.escaped(toThrow)) PD.report(toThrow);
         else quit(status, toThrow);
       };
+    },
+
+    // A C++ exception: the one that escaped is thrown again into the program, whose
+    // catch takes it as its own (pd_throw_escaped).
+    escaped: function(reason) {
+      return reason instanceof WebAssembly.Exception;
+    },
+    report: function(reason) {
+      PD.escapedException = reason;
+      _pd_report_unhandled();
     },
 
     // Runs `resume` (an Asyncify wake-up) as a microtask: once the listener that queued the
@@ -730,6 +740,9 @@ mergeInto(LibraryManager.library, {
     PD.nodes[id] = null;
     PD.free.push(id);
   },
+
+  pd_throw_escaped__deps: ['$PD'],
+  pd_throw_escaped: function() { throw PD.escapedException; },
 
   // Set up as the program's script loads, before main runs.
   $PD__postset: 'Object.assign(PD, PDNames); PD.reportUnhandledExceptions();',

@@ -2,7 +2,6 @@
 
 #include <exception>
 
-#include <cxxabi.h>
 #include <emscripten.h>
 
 #include "ui/Forms.h"
@@ -221,17 +220,24 @@ String WebWidgetSet::ExeName() const
 }  // namespace web
 }  // namespace ui
 
-// Emscripten's C++ exceptions are JavaScript ones: one that escapes main reaches the page as the
-// thrown object's address, and std::terminate never runs. WebDom.js hands it back here, so that
-// the core's handler reports it as on the desktop (stderr, the error box, exit code 1). The
-// handler is called straight, so that only this frame and the core's are on the stack while
-// the error box waits (ui/web/asyncify-only.txt).
-extern "C" EMSCRIPTEN_KEEPALIVE void pd_report_unhandled(void* thrown)
+// A C++ exception that escapes main leaves WebAssembly for the page, and std::terminate never
+// runs. WebDom.js hands it back: thrown into the program again, it is caught here, and the core
+// reports it as on the desktop (stderr, the error box, exit code 1). The report runs after the
+// catch block, where the error box can wait (ui/web/asyncify-only.txt).
+namespace {
+// Out of line, so that the report is not inside the catch block (see TApplication::Capture).
+[[gnu::noinline]] std::exception_ptr TakeEscaped()
 {
     try {
-        __cxxabiv1::__cxa_rethrow_primary_exception(thrown);
+        pd_throw_escaped();
     } catch (...) {
-        std::get_terminate()();
+        return std::current_exception();
     }
-    std::get_terminate()();
+    return nullptr;
+}
+}  // namespace
+
+extern "C" EMSCRIPTEN_KEEPALIVE void pd_report_unhandled()
+{
+    ui::TApplication::ReportUnhandled(TakeEscaped());
 }

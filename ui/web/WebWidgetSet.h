@@ -45,6 +45,8 @@ int pd_take_wake();
 void pd_wait();
 int pd_error_box_show(const char16_t* title, int titleLength, const char16_t* text, int textLength);
 void pd_error_box_close(int id);
+// Throws the C++ exception that escaped main into the program again.
+void pd_throw_escaped();
 }
 
 namespace ui {

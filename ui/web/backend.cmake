@@ -10,9 +10,17 @@ endif()
 set(web_dir ${CMAKE_SOURCE_DIR}/ui/web)
 
 # C++ exceptions are on (the core reports them in the error box); Emscripten's default
-# leaves catching them out.
-add_compile_options(-fexceptions)
-add_link_options(-fexceptions)
+# leaves catching them out. They are WebAssembly's own: no call through JavaScript for each
+# call that may throw. Asyncify meets them only with a newer Binaryen than Debian's, which
+# tools/binaryen pins (scripts/install-deps.sh web installs it); the links run with its
+# wasm-opt first on PATH, where Emscripten 3.1.6 looks.
+add_compile_options(-fwasm-exceptions)
+add_link_options(-fwasm-exceptions)
+set(binaryen_bin ${CMAKE_SOURCE_DIR}/tools/binaryen/bin)
+if(NOT EXISTS ${CMAKE_SOURCE_DIR}/tools/binaryen/node_modules/binaryen/bin/wasm-opt)
+  message(FATAL_ERROR "The web build needs the Binaryen of tools/binaryen: run scripts/install-deps.sh web")
+endif()
+set(CMAKE_CXX_LINKER_LAUNCHER ${binaryen_bin}/with-wasm-opt)
 # Emscripten 3.1.6 turns the compiler's inlining off at -Os and -Oz (INLINING_LIMIT), which
 # leaves every accessor of the standard library an out-of-line call: hundreds more functions
 # for the browser to compile on the way to the first window, and slower code everywhere.
@@ -77,7 +85,7 @@ endfunction()
 # Linked for size (-Oz), and the WebAssembly optimised once more after Emscripten's own pass:
 # Asyncify's instrumentation comes last there, and a second round shrinks what it added.
 set(asyncify_only ${web_dir}/asyncify-only.txt)
-find_program(PRODUCTDEMO_WASM_OPT wasm-opt NO_CMAKE_FIND_ROOT_PATH REQUIRED)
+set(PRODUCTDEMO_WASM_OPT ${binaryen_bin}/wasm-opt)
 # Emscripten leaves the library's names as written; Debian's terser shortens them, the
 # script's own top-level names too: the page shares nothing with it but Module. The comment
 # on the first line tells Chromium that the script runs most of its functions as it starts:
@@ -126,6 +134,7 @@ function(productdemo_site target site)
   set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${asyncify_only})
   add_custom_command(TARGET ${target} POST_BUILD
     COMMAND ${PRODUCTDEMO_WASM_OPT} -Oz --enable-mutable-globals --enable-sign-ext
+            --enable-exception-handling
             ${site}/ProductDemo.wasm -o ${site}/ProductDemo.wasm
     COMMAND ${CMAKE_COMMAND} -E env NODE_PATH=/usr/share/nodejs
             ${PRODUCTDEMO_TERSER} ${site}/ProductDemo.js --compress passes=2,toplevel

@@ -30,6 +30,15 @@ ExternalProject_Add(layoutc_host
   BUILD_BYPRODUCTS ${PRODUCTDEMO_LAYOUTC})
 set(layoutc_depends layoutc_host ${PRODUCTDEMO_LAYOUTC})
 
+# The text of <form>'s layout: forms/<form>.form, or `given` when there is one.
+function(productdemo_layout_text var form given)
+  if(given)
+    set(${var} ${given} PARENT_SCOPE)
+  else()
+    set(${var} ${CMAKE_SOURCE_DIR}/forms/${form}.form PARENT_SCOPE)
+  endif()
+endfunction()
+
 function(productdemo_compile_layout form output)
   cmake_parse_arguments(PARSE_ARGV 2 arg "" "NAME;TEXT;INPUT" "")
   if(NOT arg_NAME)
@@ -39,10 +48,7 @@ function(productdemo_compile_layout form output)
   if(arg_TEXT)
     set(text_option --text-name ${arg_TEXT})
   endif()
-  set(input ${CMAKE_SOURCE_DIR}/forms/${form}.form)
-  if(arg_INPUT)
-    set(input ${arg_INPUT})
-  endif()
+  productdemo_layout_text(input ${form} "${arg_INPUT}")
   add_custom_command(OUTPUT ${output}
     COMMAND ${PRODUCTDEMO_LAYOUTC} --header ${output} --name ${arg_NAME} ${text_option} ${input}
     DEPENDS ${input} ${layoutc_depends}
@@ -55,10 +61,7 @@ function(productdemo_layout_json form output)
   if(NOT arg_TARGET)
     set(arg_TARGET layout_json_${form})
   endif()
-  set(input ${CMAKE_SOURCE_DIR}/forms/${form}.form)
-  if(arg_INPUT)
-    set(input ${arg_INPUT})
-  endif()
+  productdemo_layout_text(input ${form} "${arg_INPUT}")
   add_custom_command(OUTPUT ${output}
     COMMAND ${PRODUCTDEMO_LAYOUTC} --json ${output} ${input}
     DEPENDS ${input} ${layoutc_depends}

@@ -131,13 +131,19 @@ describe(`keys at machine speed (${options.engine})`, { concurrency: 2 }, () => 
   }
 });
 
-// The same site from a server that holds ProductDemo.wasm back until the test lets it go.
+// The same site from a server that holds ProductDemo.wasm back until the test lets it go: every
+// request for it, the page's and the service worker's, which asks for the build's files once the
+// page has loaded (in WebKit while the page's own request is still held).
 let held;
-let release = () => {};
+let waiting = [];
+const release = () => {
+  for (const resolve of waiting) resolve();
+  waiting = [];
+};
 before(async () => {
   held = await serve(options.site.map((s) => path.resolve(s)), {
     inject: driver.inject,
-    hold: (file) => file.endsWith('.wasm') ? new Promise((resolve) => { release = resolve; }) : undefined,
+    hold: (file) => file.endsWith('.wasm') ? new Promise((resolve) => { waiting.push(resolve); }) : undefined,
   });
 });
 after(async () => {

@@ -1,16 +1,18 @@
 // What both fuzz targets of the layout readers share: two sample forms with the published
 // members of the program's own, so that the seeds (the stored layouts) read through to the
-// end, and the check of an error's message.
+// end, the check of an error's message, and the window system that the readers never reach.
 #pragma once
 
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <string_view>
 
 #include "ui/Classes.h"
 #include "ui/Forms.h"
 #include "ui/StdCtrls.h"
+#include "ui/WidgetSet.h"
 
 namespace {
 
@@ -87,3 +89,9 @@ inline void CheckMessage(const std::string& message, std::string_view text)
 }
 
 }  // namespace
+
+// The reader never reaches the window system: no peer exists before a form is shown.
+std::unique_ptr<ui::TWidgetSet> ui::CreateWidgetSet()
+{
+    Fault("the reader asked for a window");
+}

@@ -50,12 +50,6 @@ void Build(const ui::TLayoutObject& layout)
 
 }  // namespace
 
-// The reader never reaches the window system: no peer exists before a form is shown.
-std::unique_ptr<ui::TWidgetSet> ui::CreateWidgetSet()
-{
-    Fault("the reader asked for a window");
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);

@@ -11,7 +11,6 @@
 #include "ui/Exceptions.h"
 #include "ui/LayoutReader.h"
 #include "ui/LayoutWriter.h"
-#include "ui/WidgetSet.h"
 
 namespace {
 

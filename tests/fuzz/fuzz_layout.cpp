@@ -9,7 +9,6 @@
 #include "FuzzForms.h"
 #include "ui/Exceptions.h"
 #include "ui/LayoutText.h"
-#include "ui/WidgetSet.h"
 
 namespace {
 

@@ -70,7 +70,9 @@ function snapshot(main, loose) {
     const r = e.getBoundingClientRect();
     const s = getComputedStyle(e);
     const attributes = [...e.attributes].filter((a) => !loose || !STATE.includes(a.name))
-      .map((a) => `${a.name}=${a.value}`).sort();
+      // (the style as its declarations: the page's is written as the build wrote it)
+      .map((a) => `${a.name}=${a.name === 'style' ? [...e.style].map((p) => `${p}:${e.style.getPropertyValue(p)}`).join(';') : a.value}`)
+      .sort();
     return {
       tag: e.localName, attributes,
       // (a memo's text is its value: the text that the page brought is its default value)

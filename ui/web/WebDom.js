@@ -43,6 +43,9 @@ mergeInto(LibraryManager.library, {
     // The page's first window, as the build wrote it into index.html, until the program's main
     // form takes it over; what the user did in it meanwhile (index.html keeps it: pdEarly).
     first: null,
+    // The control that the page focused in the first window before the program ran: the
+    // program's to give, and to report, when it first focuses it (pd_focus).
+    pageFocus: null,
     firstForm: 0,
     firstControls: null,
     firstShown: false,
@@ -119,7 +122,10 @@ mergeInto(LibraryManager.library, {
       var quit = quit_;
       quit_ = function(status, toThrow) {
         if (PD.escaped(toThrow)) PD.report(toThrow);
-        else quit(status, toThrow);
+        // main has slept and returned to the page, which ends nothing: there is nothing of the
+        // program on the stack for the throw to unwind, and in Chromium the throw alone took
+        // the first window a millisecond.
+        else if (!(toThrow instanceof ExitStatus && keepRuntimeAlive() && !Asyncify.exportCallStack.length)) quit(status, toThrow);
       };
     },
 
@@ -277,9 +283,13 @@ mergeInto(LibraryManager.library, {
         win.querySelector('.pd-caption').id = 'pd-caption-' + id;
         PDBuild.nameButtons(win.querySelector('.pd-titlebar'), PDWin.wordsFor());
         // The focus that the page gave its first control is the program's to give, and to
-        // report, as for a window it makes.
-        if (win.contains(document.activeElement)) document.activeElement.blur();
-        win.style.cssText = 'left:' + left + 'px;top:' + top + 'px';
+        // report, as for a window it makes: it stays where it is until the program gives it
+        // (pd_focus), or goes once the program has started without giving it (replayEarly).
+        // The window changes only where the program's differs from the page's: what is the
+        // same is not laid out, nor its text shaped, again.
+        if (win.contains(document.activeElement)) PD.pageFocus = document.activeElement;
+        if (win.style.left !== left + 'px' || win.style.top !== top + 'px' || win.style.length !== 2)
+          win.style.cssText = 'left:' + left + 'px;top:' + top + 'px';
       } else {
         id = PD.nextId();
         win = PDBuild.window(document, { id: id, left: left, top: top, words: PDWin.wordsFor() });
@@ -317,6 +327,13 @@ mergeInto(LibraryManager.library, {
         return null;
       }
       var element = controls.shift();
+      // The text that shows stays: written once as the value, the default that the page gave
+      // can go without the field taking it back. The caret goes to its end, as the program's
+      // own text would put it.
+      if (kind === PD.kEdit || kind === PD.kMemo) {
+        element.value = element.value;
+        element.setSelectionRange(element.value.length, element.value.length);
+      }
       ['value', 'autofocus', 'aria-labelledby'].forEach(function(name) { element.removeAttribute(name); });
       if (kind === PD.kMemo) element.textContent = '';
       element.pdFont = PD.fontOf(element);
@@ -328,7 +345,7 @@ mergeInto(LibraryManager.library, {
     createControl: function(formId, kind) {
       var element = PD.takeFirstControl(formId, kind);
       var id = PD.nextId();
-      if (element && kind === PD.kLabel) element.id = 'pd-label-' + id;
+      if (element && kind === PD.kLabel && element.id !== 'pd-label-' + id) element.id = 'pd-label-' + id;
       if (!element) {
         element = PDBuild.control(document, { kind: kind, id: id });
         PD.nodes[formId].pdClient.appendChild(element);
@@ -366,6 +383,9 @@ mergeInto(LibraryManager.library, {
       if (!early.taken) {
         early.taken = true;
         early.stop();
+        // The program started without focusing the control that the page had focused.
+        if (PD.pageFocus && document.activeElement === PD.pageFocus) PD.pageFocus.blur();
+        PD.pageFocus = null;
         // The window works from here on: it is no longer busy, and the page's word that the
         // program is starting goes.
         PD.nodes[PD.firstForm].removeAttribute('aria-busy');
@@ -440,6 +460,9 @@ mergeInto(LibraryManager.library, {
   pd_set_bounds__deps: ['$PD'],
   pd_set_bounds: function(id, left, top, width, height) {
     var element = PD.nodes[id];
+    var style = (element.pdClient || element).style;
+    if (style.width === width + 'px' && style.height === height + 'px' &&
+        (element.pdClient || (style.left === left + 'px' && style.top === top + 'px'))) return;
     // In one write, with the background that pd_set_color gave.
     var size = 'width:' + width + 'px;height:' + height + 'px' +
         (element.pdBackground ? ';background-color:' + element.pdBackground : '');
@@ -451,13 +474,14 @@ mergeInto(LibraryManager.library, {
   pd_set_text: function(id, ptr, length) {
     var element = PD.nodes[id];
     var text = PD.text(ptr, length);
+    // Text set again as it was is not shaped again.
     if (element.pdCaption) {
-      element.pdCaption.textContent = text;
+      if (element.pdCaption.textContent !== text) element.pdCaption.textContent = text;
       // The page's tab stands for the main window's taskbar button.
-      if (!element.pdOwner) document.title = text;
+      if (!element.pdOwner && document.title !== text) document.title = text;
     } else if ('value' in element && element.tagName !== 'BUTTON') {
       if (element.value !== text) element.value = text;
-    } else {
+    } else if (element.textContent !== text) {
       element.textContent = text;
     }
   },
@@ -530,6 +554,14 @@ mergeInto(LibraryManager.library, {
   pd_focus: function(id) {
     var element = PD.nodes[id];
     if (!element) return;
+    // The page's focus, given now by the program: reported as if focus() had moved it.
+    if (element === PD.pageFocus) {
+      PD.pageFocus = null;
+      if (document.activeElement === element) {
+        PD.focusEvents.push([PD.kFocus, id, 0]);
+        return;
+      }
+    }
     PD.focusing = true;
     try {
       element.focus({ preventScroll: true });
@@ -547,7 +579,7 @@ mergeInto(LibraryManager.library, {
   pd_focused__deps: ['$PD'],
   pd_focused: function(id) {
     var element = PD.nodes[id];
-    return element && document.activeElement === element && document.hasFocus() ? 1 : 0;
+    return element && element !== PD.pageFocus && document.activeElement === element && document.hasFocus() ? 1 : 0;
   },
 
   pd_select_all__deps: ['$PD'],
@@ -558,7 +590,8 @@ mergeInto(LibraryManager.library, {
 
   pd_set_labelled_by__deps: ['$PD'],
   pd_set_labelled_by: function(id, labelId) {
-    PD.nodes[id].setAttribute('aria-labelledby', PD.nodes[labelId].id);
+    var element = PD.nodes[id], label = PD.nodes[labelId].id;
+    if (element.getAttribute('aria-labelledby') !== label) element.setAttribute('aria-labelledby', label);
   },
 
   pd_preferred_size__deps: ['$PD'],

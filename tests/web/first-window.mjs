@@ -64,7 +64,7 @@ function snapshot(main, loose) {
   const win = [...document.querySelectorAll('[role=dialog]')].find((w) =>
     document.getElementById(w.getAttribute('aria-labelledby'))?.textContent === main);
   const origin = win.getBoundingClientRect();
-  const STATE = ['style', 'id', 'aria-busy', 'autofocus', 'value', 'inert'];
+  const STATE = ['style', 'id', 'aria-busy', 'data-pd-focus', 'value', 'inert'];
   const round = (n) => Math.round(n * 2) / 2;
   const read = (e) => {
     const r = e.getBoundingClientRect();

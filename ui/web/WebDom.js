@@ -334,7 +334,7 @@ mergeInto(LibraryManager.library, {
         element.value = element.value;
         element.setSelectionRange(element.value.length, element.value.length);
       }
-      ['value', 'autofocus', 'aria-labelledby'].forEach(function(name) { element.removeAttribute(name); });
+      ['value', 'data-pd-focus', 'aria-labelledby'].forEach(function(name) { element.removeAttribute(name); });
       if (kind === PD.kMemo) element.textContent = '';
       element.pdFont = PD.fontOf(element);
       return element;

@@ -210,7 +210,9 @@ export function render(d) {
     if (!c.visible) element.setAttribute('hidden', '');
     if (!c.enabled && c.kind === PD.kLabel) element.className = `${element.attributes.get('class')} pd-disabled`;
     else if (!c.enabled) element.setAttribute('disabled', '');
-    if (c.name === d.tabOrder[0]) element.setAttribute('autofocus', '');
+    // The control that the page focuses once the window has painted (index.html): not autofocus,
+    // which the browser would give before the first paint, and scrolling.
+    if (c.name === d.tabOrder[0]) element.setAttribute('data-pd-focus', '');
     client.appendChild(element);
   }
   const rules = Object.entries(fonts).map(([rule, name]) => `.pd-window .${name}{${rule}}`).join('');

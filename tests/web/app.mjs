@@ -198,6 +198,34 @@ describe('offline', () => {
   });
 });
 
+describe('the worker comes once the program runs', () => {
+  test('not while the WebAssembly is still arriving, though the page has loaded; then it keeps the build', async () => {
+    let release;
+    const arriving = new Promise((resolve) => { release = resolve; });
+    const asked = [];
+    const server = await serve([path.resolve(options.site)], {
+      inject: driver.inject,
+      hold: (file) => { asked.push(file); return file.endsWith('.wasm') ? arriving : undefined; },
+    });
+    const page = await browser.newPage();
+    try {
+      await page.goto(server.url);
+      await eventually(async () => assert.equal(await page.evaluate(() => document.readyState), 'complete'), 5000);
+      await new Promise((resolve) => setTimeout(resolve, 500));
+      assert.equal(await page.evaluate(async () => !!(await navigator.serviceWorker.getRegistration())), false,
+                   'no worker while the program has not run');
+      assert.ok(!asked.includes('/sw.js'), `the worker was asked for: ${asked.join(', ')}`);
+      release();
+      assert.equal(await running(page, MAIN), BUILD);
+      await kept(page, BUILD);
+    } finally {
+      release();
+      await page.close();
+      await server.close();
+    }
+  });
+});
+
 describe('deploy', () => {
   test('a new build runs by the second load after its deploy, and no load mixes two builds', async () => {
     const origin = new Origin();

@@ -86,6 +86,8 @@ endfunction()
 # Asyncify's instrumentation comes last there, and a second round shrinks what it added.
 set(asyncify_only ${web_dir}/asyncify-only.txt)
 set(PRODUCTDEMO_WASM_OPT ${binaryen_bin}/wasm-opt)
+# The program's static constructors run at build time (ui/web/eval_ctors.py).
+set(PRODUCTDEMO_WASM_CTOR_EVAL ${CMAKE_SOURCE_DIR}/tools/binaryen/node_modules/binaryen/bin/wasm-ctor-eval)
 # Emscripten leaves the library's names as written; Debian's terser shortens them, the
 # script's own top-level names too: the page shares nothing with it but Module. The comment
 # on the first line tells Chromium that the script runs most of its functions as it starts:
@@ -133,6 +135,8 @@ function(productdemo_site target site)
                       -sTEXTDECODER=2 -sDYNAMIC_EXECUTION=0 -sSUPPORT_ERRNO=0)
   set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${asyncify_only})
   add_custom_command(TARGET ${target} POST_BUILD
+    COMMAND /usr/bin/python3 ${web_dir}/eval_ctors.py ${PRODUCTDEMO_WASM_CTOR_EVAL}
+            ${site}/ProductDemo.wasm ${site}/ProductDemo.js
     COMMAND ${PRODUCTDEMO_WASM_OPT} -Oz --enable-mutable-globals --enable-sign-ext
             --enable-exception-handling
             ${site}/ProductDemo.wasm -o ${site}/ProductDemo.wasm
@@ -149,6 +153,7 @@ function(productdemo_site target site)
     VERBATIM)
   add_dependencies(${target} ${first_window_target})
   set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${web_dir}/index.html ${web_dir}/make_page.py
+               ${web_dir}/eval_ctors.py
                ${first_window} ${web_dir}/make_worker.py ${web_dir}/sw.js
                ${CMAKE_SOURCE_DIR}/res/make_icon.py ${web_dir}/manifest.json)
   configure_file(${CMAKE_SOURCE_DIR}/res/icon/MAINICON-32.png ${site}/MAINICON-32.png COPYONLY)

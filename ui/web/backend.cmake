@@ -86,6 +86,8 @@ endfunction()
 # Asyncify's instrumentation comes last there, and a second round shrinks what it added.
 set(asyncify_only ${web_dir}/asyncify-only.txt)
 set(PRODUCTDEMO_WASM_OPT ${binaryen_bin}/wasm-opt)
+# The WebAssembly features that the program uses, for the Binaryen tools that rewrite it.
+set(PRODUCTDEMO_WASM_FEATURES --enable-mutable-globals --enable-sign-ext --enable-exception-handling)
 # The program's static constructors run at build time (ui/web/eval_ctors.py).
 set(PRODUCTDEMO_WASM_CTOR_EVAL ${CMAKE_SOURCE_DIR}/tools/binaryen/node_modules/binaryen/bin/wasm-ctor-eval)
 # Emscripten leaves the library's names as written; Debian's terser shortens them, the
@@ -136,9 +138,8 @@ function(productdemo_site target site)
   set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${asyncify_only})
   add_custom_command(TARGET ${target} POST_BUILD
     COMMAND /usr/bin/python3 ${web_dir}/eval_ctors.py ${PRODUCTDEMO_WASM_CTOR_EVAL}
-            ${site}/ProductDemo.wasm ${site}/ProductDemo.js
-    COMMAND ${PRODUCTDEMO_WASM_OPT} -Oz --enable-mutable-globals --enable-sign-ext
-            --enable-exception-handling
+            ${site}/ProductDemo.wasm ${site}/ProductDemo.js ${PRODUCTDEMO_WASM_FEATURES}
+    COMMAND ${PRODUCTDEMO_WASM_OPT} -Oz ${PRODUCTDEMO_WASM_FEATURES}
             ${site}/ProductDemo.wasm -o ${site}/ProductDemo.wasm
     COMMAND ${CMAKE_COMMAND} -E env NODE_PATH=/usr/share/nodejs
             ${PRODUCTDEMO_TERSER} ${site}/ProductDemo.js --compress passes=2,toplevel

@@ -1,7 +1,10 @@
 #!/usr/bin/env python3
 """Runs the program's static constructors at build time.
 
-    eval_ctors.py WASM_CTOR_EVAL SITE/ProductDemo.wasm SITE/ProductDemo.js
+    eval_ctors.py WASM_CTOR_EVAL SITE/ProductDemo.wasm SITE/ProductDemo.js [FEATURE ...]
+
+FEATURE: the WebAssembly features that the program uses, as Binaryen names them
+(--enable-exception-handling ...).
 
 The constructors (the class registry that the layouts are read against, among them) touch
 nothing but the program's own memory, so Binaryen's wasm-ctor-eval can run them once here and
@@ -20,14 +23,14 @@ import sys
 
 # How Emscripten's script queues the constructors' export before main.
 CALL = re.compile(r'addOnInit\(Module\["asm"\]\["(\w+)"\]\);')
-FEATURES = ["--enable-exception-handling", "--enable-mutable-globals", "--enable-sign-ext"]
 
 
 def main(argv):
-    if len(argv) != 4:
-        sys.stderr.write("usage: eval_ctors.py WASM_CTOR_EVAL WASM JS\n")
+    if len(argv) < 4:
+        sys.stderr.write("usage: eval_ctors.py WASM_CTOR_EVAL WASM JS [FEATURE ...]\n")
         return 2
-    tool, wasm, js = argv[1:]
+    tool, wasm, js = argv[1:4]
+    features = argv[4:]
     with open(js, encoding="utf-8") as f:
         script = f.read()
     calls = CALL.findall(script)
@@ -39,7 +42,7 @@ def main(argv):
         return 1
     name = calls[0]
     evaluated = wasm + ".ctors"
-    result = subprocess.run([tool, wasm, f"--ctors={name}", *FEATURES, "-o", evaluated],
+    result = subprocess.run([tool, wasm, f"--ctors={name}", *features, "-o", evaluated],
                             capture_output=True, text=True)
     said = result.stdout + result.stderr
     if result.returncode != 0 or f"...success on {name}." not in said:
